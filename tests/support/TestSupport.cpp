@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "device/DeviceState.h"
+#include "model/DeviceSettings.h"
 
 #include <cstring>
 
@@ -23,6 +24,7 @@ struct GlobalStateTest::Saved
     bool imageConfirmPending = g_ImageConfirmPending.load();
     std::map<uint8_t, std::string> pairedHosts = GetPairedHostsMap();
     uint8_t imageHash[32];
+    DeviceSettings settings = g_Settings;
 
     Saved() { std::memcpy(imageHash, g_ImageHash, sizeof imageHash); }
 
@@ -50,6 +52,7 @@ struct GlobalStateTest::Saved
         g_UpdateProgress = updateProgress;
         g_ImageConfirmPending = imageConfirmPending;
         std::memcpy(g_ImageHash, imageHash, sizeof imageHash);
+        g_Settings = settings;
         std::lock_guard lock(g_DeviceLock);
         g_PairedHosts = pairedHosts;
     }
@@ -64,4 +67,18 @@ void GlobalStateTest::TearDown()
 {
     if (m_Saved)
         m_Saved->Restore();
+}
+
+std::string HexBytes(std::span<const uint8_t> bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (uint8_t byte : bytes)
+    {
+        if (!text.empty())
+            text += ' ';
+        text += digits[byte >> 4];
+        text += digits[byte & 0x0F];
+    }
+    return text;
 }

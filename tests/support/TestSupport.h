@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 
-// Saves the device-state globals (and the settings record once it exists) before each case and restores them after.
+// Saves the device-state globals and g_Settings before each case and restores them after.
 class GlobalStateTest : public ::testing::Test
 {
 protected:
@@ -16,3 +19,6 @@ private:
     struct Saved;
     std::shared_ptr<Saved> m_Saved;
 };
+
+// Bytes as upper-case hex pairs separated by blanks ("00 BC 02"), for comparing binary blocks readably.
+std::string HexBytes(std::span<const uint8_t> bytes);

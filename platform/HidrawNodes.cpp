@@ -1,0 +1,84 @@
+#include "platform/HidrawNodes.h"
+
+#include "platform/HidInterfaceNames.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <libudev.h>
+
+namespace platform
+{
+namespace
+{
+
+struct UdevDeleter
+{
+    void operator()(udev* handle) const { udev_unref(handle); }
+    void operator()(udev_enumerate* handle) const { udev_enumerate_unref(handle); }
+    void operator()(udev_device* handle) const { udev_device_unref(handle); }
+};
+template <typename T>
+using UdevPtr = std::unique_ptr<T, UdevDeleter>;
+
+std::optional<HidrawNode> ReadNode(udev_device* device)
+{
+    const char* name = udev_device_get_sysname(device);
+    const char* devNode = udev_device_get_devnode(device);
+    const char* sysPath = udev_device_get_syspath(device);
+    if (name == nullptr || devNode == nullptr || sysPath == nullptr || !HidrawNumber(name))
+        return std::nullopt;
+    auto info = ReadHidNode(sysPath);
+    if (!info)
+        return std::nullopt;
+    return HidrawNode{name, devNode, std::move(*info)};
+}
+
+}  // namespace
+
+std::vector<HidInterfaceInfo> InterfacesOf(const HidrawNode& node)
+{
+    return MakeHidInterfaces(node.Info.VendorId, node.Info.ProductId, node.Info.Revision,
+                             static_cast<int>(node.Info.Collections.size()), node.Name);
+}
+
+std::optional<std::vector<HidrawNode>> ListHidrawNodes()
+{
+    UdevPtr<udev> context(udev_new());
+    if (!context)
+        return std::nullopt;
+    UdevPtr<udev_enumerate> enumeration(udev_enumerate_new(context.get()));
+    if (!enumeration || udev_enumerate_add_match_subsystem(enumeration.get(), "hidraw") < 0 ||
+        udev_enumerate_scan_devices(enumeration.get()) < 0)
+        return std::nullopt;
+
+    std::vector<HidrawNode> nodes;
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumeration.get()))
+    {
+        UdevPtr<udev_device> device(udev_device_new_from_syspath(context.get(), udev_list_entry_get_name(entry)));
+        if (!device)
+            continue;  // gone since the scan
+        if (auto node = ReadNode(device.get()))
+            nodes.push_back(std::move(*node));
+    }
+    std::sort(nodes.begin(), nodes.end(), [](const HidrawNode& a, const HidrawNode& b) {
+        return HidrawNumber(a.Name) < HidrawNumber(b.Name);
+    });
+    return nodes;
+}
+
+std::optional<HidrawNode> FindHidrawNode(const std::string& name)
+{
+    if (!HidrawNumber(name))
+        return std::nullopt;  // only plain node names, never a path
+    UdevPtr<udev> context(udev_new());
+    if (!context)
+        return std::nullopt;
+    UdevPtr<udev_device> device(udev_device_new_from_subsystem_sysname(context.get(), "hidraw", name.c_str()));
+    if (!device)
+        return std::nullopt;
+    return ReadNode(device.get());
+}
+
+}  // namespace platform

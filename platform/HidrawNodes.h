@@ -1,0 +1,31 @@
+// The system's hidraw nodes as libudev lists them, each read from sysfs and named in the Windows forms.
+#pragma once
+
+#include "platform/HidBackend.h"
+#include "platform/HidSysfs.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform
+{
+
+struct HidrawNode
+{
+    std::string Name;     // "hidraw3": the instance part of its interface paths
+    std::string DevNode;  // "/dev/hidraw3"
+    HidNodeInfo Info;
+};
+
+// The interfaces one node stands for: one per top-level collection.
+std::vector<HidInterfaceInfo> InterfacesOf(const HidrawNode& node);
+
+// Every hidraw node present, by node number; nodes that vanish or cannot be read while listing are left out.
+// Nothing when libudev cannot list them at all.
+std::optional<std::vector<HidrawNode>> ListHidrawNodes();
+
+// The node of that name, read anew; nothing when it is not present or cannot be read.
+std::optional<HidrawNode> FindHidrawNode(const std::string& name);
+
+}  // namespace platform

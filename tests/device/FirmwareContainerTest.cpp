@@ -1,0 +1,306 @@
+#include "device/Crypto.h"
+#include "device/FirmwareContainer.h"
+#include "tests/support/TestSupport.h"
+#include "tools/firmware-image/FirmwareContainerWriter.h"
+#include "tools/firmware-image/FirmwareSigningKey.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+constexpr std::size_t kMagicSize = 4;
+constexpr std::size_t kSectionHeaderSize = 9;  // type, Id, Length
+
+std::vector<uint8_t> Pattern(std::size_t size, uint8_t start)
+{
+    std::vector<uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(start + i * 7);
+    return bytes;
+}
+
+std::vector<uint8_t> LittleEndian32(uint32_t value)
+{
+    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+            static_cast<uint8_t>(value >> 24)};
+}
+
+const std::vector<FirmwareSection> kSections{
+    {0x11223344, Pattern(300, 1)},
+    {0x00000002, Pattern(2, 50)},
+    {0xA0B0C0D0, Pattern(60, 99)},
+};
+const std::vector<uint8_t> kTrailer = Pattern(20, 200);
+
+// Offsets in the container that ThreeSections writes.
+constexpr std::size_t kFirstIdAt = kMagicSize + 1;
+constexpr std::size_t kFirstDataAt = kMagicSize + kSectionHeaderSize;
+constexpr std::size_t kThirdDataAt = kFirstDataAt + 300 + kSectionHeaderSize + 2 + kSectionHeaderSize;
+constexpr std::size_t kTrailerAt = kThirdDataAt + 60 + 1;
+
+// Verification runs against a key made for this suite, never the build's key.
+class FirmwareContainerTest : public GlobalStateTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        InitCryptography();
+        s_Key.emplace(FirmwareSigningKey::Generate());
+        s_PublicKey = s_Key->PublicKey();
+    }
+
+    void SetUp() override
+    {
+        GlobalStateTest::SetUp();
+        m_SavedKey = g_FirmwarePublicKey;
+        g_FirmwarePublicKey = s_PublicKey;
+    }
+
+    void TearDown() override
+    {
+        g_FirmwarePublicKey = m_SavedKey;
+        GlobalStateTest::TearDown();
+    }
+
+    static FirmwareContainerWriter SectionsOnly(std::string_view magic = "PVFW")
+    {
+        FirmwareContainerWriter writer(magic);
+        for (const FirmwareSection& section : kSections)
+            writer.AddSection(section.Id, section.Data);
+        return writer;
+    }
+
+    static std::vector<uint8_t> ThreeSections(std::string_view magic = "PVFW")
+    {
+        FirmwareContainerWriter writer = SectionsOnly(magic);
+        writer.AddTrailer(kTrailer).AddSignature(*s_Key);
+        return writer.Bytes();
+    }
+
+    static std::vector<FirmwareSection> Read(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& trailer,
+                                             const std::string& magic = "PVFW")
+    {
+        std::istringstream stream(std::string(bytes.begin(), bytes.end()));
+        return ReadFirmwareContainer(stream, magic, trailer);
+    }
+
+    static std::string InvalidMessage(const std::vector<uint8_t>& bytes, const std::string& magic = "PVFW")
+    {
+        std::vector<uint8_t> trailer;
+        try
+        {
+            Read(bytes, trailer, magic);
+        }
+        catch (const std::ios_base::failure&)
+        {
+            return "stream failure";
+        }
+        catch (const std::exception& error)
+        {
+            return error.what();
+        }
+        return "accepted";
+    }
+
+    static inline std::optional<FirmwareSigningKey> s_Key;
+    static inline std::vector<uint8_t> s_PublicKey;
+
+private:
+    std::span<const uint8_t> m_SavedKey;
+};
+
+TEST_F(FirmwareContainerTest, ReturnsTheSectionsInFileOrderWithTheTrailer)
+{
+    std::vector<uint8_t> trailer;
+    const auto sections = Read(ThreeSections(), trailer);
+
+    ASSERT_EQ(sections.size(), kSections.size());
+    for (std::size_t i = 0; i < sections.size(); ++i)
+    {
+        EXPECT_EQ(sections[i].Id, kSections[i].Id) << "section " << i;
+        EXPECT_EQ(sections[i].Data, kSections[i].Data) << "section " << i;
+    }
+    EXPECT_EQ(trailer, kTrailer);
+}
+
+TEST_F(FirmwareContainerTest, AcceptsUnusualButSoundContainers)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::vector<uint8_t>()> build;
+        std::size_t sections;
+        bool hasTrailer;
+        std::string magic = "PVFW";
+    };
+    const Case cases[] = {
+        {"ZTFW magic", [] { return ThreeSections("ZTFW"); }, 3, true, "ZTFW"},
+        {"bytes after the signature",
+         [] {
+             auto bytes = ThreeSections();
+             const std::vector<uint8_t> junk{7, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2};
+             bytes.insert(bytes.end(), junk.begin(), junk.end());
+             return bytes;
+         },
+         3, true},
+        {"an empty section",
+         [] {
+             FirmwareContainerWriter writer("PVFW");
+             writer.AddSection(5, {}).AddSection(6, Pattern(10, 3)).AddSignature(*s_Key);
+             return writer.Bytes();
+         },
+         2, false},
+        {"no sections at all", [] { return FirmwareContainerWriter("PVFW").AddSignature(*s_Key).Bytes(); }, 0,
+         false},
+        {"trailer before the sections",
+         [] {
+             FirmwareContainerWriter writer("PVFW");
+             writer.AddTrailer(kTrailer).AddSection(9, Pattern(33, 1)).AddSignature(*s_Key);
+             return writer.Bytes();
+         },
+         1, true},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<uint8_t> untouched{0xEE};
+        std::vector<uint8_t> trailer = untouched;
+        std::vector<FirmwareSection> sections;
+        ASSERT_NO_THROW(sections = Read(c.build(), trailer, c.magic)) << c.name;
+        EXPECT_EQ(sections.size(), c.sections) << c.name;
+        EXPECT_EQ(trailer, c.hasTrailer ? kTrailer : untouched) << c.name;
+    }
+}
+
+TEST_F(FirmwareContainerTest, AChangedTrailerByteIsNotCoveredBySignature)
+{
+    auto bytes = ThreeSections();
+    bytes[kTrailerAt + 3] ^= 0x40;
+    std::vector<uint8_t> trailer;
+    ASSERT_NO_THROW(Read(bytes, trailer));
+    auto expected = kTrailer;
+    expected[3] ^= 0x40;
+    EXPECT_EQ(trailer, expected);
+}
+
+TEST_F(FirmwareContainerTest, RejectsInvalidContainers)
+{
+    const std::string invalid = "The firmware file is invalid.";
+    const auto flipped = [](std::size_t at) {
+        auto bytes = ThreeSections();
+        bytes[at] ^= 0x01;
+        return bytes;
+    };
+    const auto withSignature = [](std::vector<uint8_t> signature) {
+        FirmwareContainerWriter writer = SectionsOnly();
+        writer.AddTrailer(kTrailer).AddSignatureRecord(signature);
+        return writer.Bytes();
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string expectedMagic = "PVFW";
+    };
+    const Case cases[] = {
+        {"payload byte of the first section", flipped(kFirstDataAt + 150)},
+        {"last payload byte of the third section", flipped(kThirdDataAt + 59)},
+        {"Id byte of the first section", flipped(kFirstIdAt)},
+        {"Id byte of the first section, high end", flipped(kFirstIdAt + 3)},
+        {"magic of the other family", ThreeSections("ZTFW")},
+        {"expected magic too short", ThreeSections(), "PVF"},
+        {"expected magic too long", ThreeSections(), "PVFWX"},
+        {"record type 4", [] {
+             auto bytes = SectionsOnly().AddBytes(std::vector<uint8_t>{4}).AddSignature(*s_Key).Bytes();
+             return bytes;
+         }()},
+        {"record type 0 right after the magic", FirmwareContainerWriter("PVFW").AddBytes(std::vector<uint8_t>{0}).Bytes()},
+        {"signature of 65 bytes", withSignature(std::vector<uint8_t>(65, 0x30))},
+        {"signature of 0 bytes", withSignature({})},
+        {"signature that is not DER", withSignature(Pattern(46, 0x11))},
+        {"signature by another key", withSignature(FirmwareSigningKey::Generate().Sign(SectionsOnly().SignedDigest()))},
+        {"signature over other sections", withSignature(s_Key->Sign(FirmwareContainerWriter("PVFW").SignedDigest()))},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InvalidMessage(c.bytes, c.expectedMagic), invalid) << c.name;
+}
+
+TEST_F(FirmwareContainerTest, ASectionLongerThanTheFileIsInvalidWithoutReadingIt)
+{
+    for (uint32_t length : {0xFFFFFFFFu, 0x80000000u})
+    {
+        auto bytes = SectionsOnly().Bytes();
+        const std::vector<uint8_t> header{1, 0, 0, 0, 7};
+        bytes.insert(bytes.end(), header.begin(), header.end());
+        const auto lengthBytes = LittleEndian32(length);
+        bytes.insert(bytes.end(), lengthBytes.begin(), lengthBytes.end());
+
+        // Were the length allocated or read, this would end in std::bad_alloc or a stream failure.
+        EXPECT_EQ(InvalidMessage(bytes), "The firmware file is invalid.") << length;
+    }
+}
+
+TEST_F(FirmwareContainerTest, AWrongMagicStopsBeforeAnySectionIsRead)
+{
+    const auto bytes = ThreeSections("ZTFW");
+    std::istringstream stream(std::string(bytes.begin(), bytes.end()));
+    std::vector<uint8_t> trailer;
+    EXPECT_THROW(ReadFirmwareContainer(stream, "PVFW", trailer), std::runtime_error);
+    EXPECT_EQ(stream.tellg(), std::streampos(kMagicSize));
+}
+
+TEST_F(FirmwareContainerTest, EveryCutOffContainerFailsWithTheStreamError)
+{
+    const auto bytes = ThreeSections();
+    for (std::size_t size = 0; size < bytes.size(); ++size)
+    {
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+        // A file shorter than the 300-byte first section is refused for its length before the read.
+        const bool shorterThanFirstSection = size >= kFirstDataAt && size < kSections[0].Data.size();
+        EXPECT_EQ(InvalidMessage(cut), shorterThanFirstSection ? "The firmware file is invalid." : "stream failure")
+            << "cut at " << size;
+    }
+}
+
+TEST_F(FirmwareContainerTest, TheTrailerArgumentChangesOnlyForAVerifiedContainer)
+{
+    const std::vector<uint8_t> untouched{1, 2, 3};
+
+    auto bad = ThreeSections();
+    bad[kFirstDataAt] ^= 0xFF;
+    std::vector<uint8_t> trailer = untouched;
+    EXPECT_THROW(Read(bad, trailer), std::runtime_error);
+    EXPECT_EQ(trailer, untouched);
+
+    auto cut = ThreeSections();
+    cut.resize(cut.size() - 1);
+    EXPECT_THROW(Read(cut, trailer), std::ios_base::failure);
+    EXPECT_EQ(trailer, untouched);
+}
+
+TEST_F(FirmwareContainerTest, AStreamCanBeReadAgainAfterAFailedAttempt)
+{
+    const auto bytes = ThreeSections();
+    std::istringstream stream(std::string(bytes.begin(), bytes.end()));
+    stream.setstate(std::ios::failbit);  // as an earlier attempt may leave it
+    std::vector<uint8_t> trailer;
+    EXPECT_EQ(ReadFirmwareContainer(stream, "PVFW", trailer).size(), 3u);
+    EXPECT_EQ(ReadFirmwareContainer(stream, "PVFW", trailer).size(), 3u);
+}
+
+TEST_F(FirmwareContainerTest, AKeyThatCannotBeImportedIsAnInternalError)
+{
+    const std::vector<uint8_t> garbage = Pattern(53, 0x42);
+    for (std::span<const uint8_t> key : {std::span<const uint8_t>(garbage), std::span<const uint8_t>()})
+    {
+        g_FirmwarePublicKey = key;
+        EXPECT_EQ(InvalidMessage(ThreeSections()), "An internal error occurred.") << key.size();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,402 @@
+#include "platform/ui/ControlWidgets.h"
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/Wnd.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ui
+{
+
+void NotifyParentCommand(QWidget* control, UINT code)
+{
+    CWnd* parent = CWnd::FromHandle(control)->GetParent();
+    if (!parent)
+        return;
+    int id = GetControlId(control);
+    RunHandler([&] { parent->OnCmdMsg(code, id); });
+}
+
+void NotifyParent(QWidget* control, NMHDR& header, LRESULT& result)
+{
+    CWnd* self = CWnd::FromHandle(control);
+    header.hwndFrom = self->GetSafeHwnd();
+    header.idFrom = UINT_PTR(GetControlId(control));
+    RunHandler([&] {
+        if (CWnd* bound = CWnd::FromHandlePermanent(control))
+        {
+            if (const MessageEntry* entry =
+                    bound->GetMessageMap()->Find(MessageEntry::Kind::NotifyReflect, header.code, 0))
+            {
+                MessageArgs args;
+                args.Notification = &header;
+                args.Result = &result;
+                if (entry->Handler(*bound, args))
+                    return;
+            }
+        }
+        if (CWnd* parent = self->GetParent())
+            parent->OnNotify(&header, &result);
+    });
+}
+
+QString StripMnemonics(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        else if (text[i] == u'&')
+            continue;
+        shown += text[i];
+    }
+    return shown;
+}
+
+StaticWidget::StaticWidget(QWidget* parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+}
+
+void StaticWidget::SetFrameworkText(const QString& text)
+{
+    m_Text = text;
+    ShowText();
+}
+
+void StaticWidget::SetMnemonicTarget(QWidget* target)
+{
+    m_HasTarget = target && !(GetWidgetStyle(this) & SS_NOPREFIX);
+    setBuddy(m_HasTarget ? target : nullptr);
+    ShowText();
+}
+
+void StaticWidget::ShowText()
+{
+    // A label shows its mnemonic only while it has a buddy; otherwise the markup is removed here.
+    if (GetWidgetStyle(this) & SS_NOPREFIX)
+        setText(m_Text);
+    else
+        setText(m_HasTarget ? m_Text : StripMnemonics(m_Text));
+}
+
+void StaticWidget::paintEvent(QPaintEvent* event)
+{
+    if ((GetWidgetStyle(this) & SS_TYPEMASK) != SS_OWNERDRAW)
+    {
+        QLabel::paintEvent(event);
+        return;
+    }
+    auto* control = dynamic_cast<CStatic*>(CWnd::FromHandlePermanent(this));
+    if (!control)
+        return;
+    QPainter painter(this);
+    PaintContext context(painter);
+    DRAWITEMSTRUCT item;
+    item.CtlID = UINT(GetControlId(this));
+    item.hDC = &context;
+    item.rcItem = {0, 0, width(), height()};
+    RunHandler([&] { control->DrawItem(&item); });
+}
+
+bool GroupBoxWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::Shortcut)
+    {
+        if (m_Target)
+            m_Target->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    return QGroupBox::event(event);
+}
+
+LinkWidget::LinkWidget(QWidget* parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setWordWrap(true);
+    setTextFormat(Qt::RichText);
+    setOpenExternalLinks(false);
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(this, &QLabel::linkActivated, this, [this](const QString& href) {
+        NMLINK link;
+        link.hdr.code = NM_CLICK;
+        link.iLink = href.toInt();
+        LRESULT result = 0;
+        NotifyParent(this, link.hdr, result);
+    });
+}
+
+void LinkWidget::SetFrameworkText(const QString& text)
+{
+    // Only the link markup becomes rich text; everything else is shown as it stands.
+    m_Text = text;
+    static const QRegularExpression link(QStringLiteral("<a>(.*?)</a>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    QString html;
+    qsizetype position = 0;
+    int index = 0;
+    auto plain = [](const QString& part) { return part.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")); };
+    for (auto match = link.globalMatch(text); match.hasNext();)
+    {
+        auto m = match.next();
+        html += plain(text.mid(position, m.capturedStart() - position));
+        html += QStringLiteral("<a href=\"%1\">%2</a>").arg(index++).arg(plain(m.captured(1)));
+        position = m.capturedEnd();
+    }
+    html += plain(text.mid(position));
+    setText(html);
+}
+
+PushButtonWidget::PushButtonWidget(QWidget* parent) : QPushButton(parent)
+{
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] { NotifyParentCommand(this, BN_CLICKED); });
+}
+
+CheckBoxWidget::CheckBoxWidget(QWidget* parent) : QCheckBox(parent)
+{
+    connect(this, &QCheckBox::clicked, this, [this] { NotifyParentCommand(this, BN_CLICKED); });
+}
+
+LineEditWidget::LineEditWidget(QWidget* parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textChanged, this, [this] { NotifyParentCommand(this, EN_CHANGE); });
+}
+
+void LineEditWidget::SetFrameworkText(const QString& text)
+{
+    setText(text);
+}
+
+TextEditWidget::TextEditWidget(QWidget* parent) : QPlainTextEdit(parent)
+{
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!signalsBlocked())
+            NotifyParentCommand(this, EN_CHANGE);
+    });
+}
+
+QString TextEditWidget::FrameworkText() const
+{
+    return toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+}
+
+void TextEditWidget::SetFrameworkText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QSignalBlocker quiet(this);
+    setPlainText(shown);
+}
+
+ComboBoxWidget::ComboBoxWidget(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(false);
+    connect(this, &QComboBox::activated, this, [this] { NotifyParentCommand(this, CBN_SELCHANGE); });
+}
+
+void ComboBoxWidget::showPopup()
+{
+    NotifyParentCommand(this, CBN_DROPDOWN);
+    QComboBox::showPopup();
+}
+
+void ComboBoxWidget::hidePopup()
+{
+    QComboBox::hidePopup();
+    // Qt hides the list before it commits the choice; the notification waits until the choice is in.
+    QTimer::singleShot(0, this, [this] { NotifyParentCommand(this, CBN_CLOSEUP); });
+}
+
+ListBoxWidget::ListBoxWidget(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!m_Quiet && (GetWidgetStyle(this) & LBS_NOTIFY))
+            NotifyParentCommand(this, LBN_SELCHANGE);
+    });
+}
+
+void ListBoxWidget::Quietly(const std::function<void()>& change)
+{
+    bool outer = std::exchange(m_Quiet, true);
+    change();
+    m_Quiet = outer;
+}
+
+ListViewWidget::ListViewWidget(QWidget* parent) : QTreeWidget(parent)
+{
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setColumnCount(0);
+    header()->setSectionsClickable(false);
+    header()->setStretchLastSection(false);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListViewWidget::OnSelectionChanged);
+}
+
+void ListViewWidget::Quietly(const std::function<void()>& change)
+{
+    bool outer = std::exchange(m_Quiet, true);
+    change();
+    m_Quiet = outer;
+}
+
+void ListViewWidget::OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (m_Quiet)
+        return;
+    auto notify = [this](int row, UINT oldState, UINT newState) {
+        NMLISTVIEW change;
+        change.hdr.code = LVN_ITEMCHANGED;
+        change.iItem = row;
+        change.uOldState = oldState;
+        change.uNewState = newState;
+        change.uChanged = LVIF_STATE;
+        LRESULT result = 0;
+        NotifyParent(this, change.hdr, result);
+    };
+    for (const QModelIndex& index : deselected.indexes())
+    {
+        if (index.column() == 0)
+            notify(index.row(), LVIS_SELECTED, 0);
+    }
+    for (const QModelIndex& index : selected.indexes())
+    {
+        if (index.column() == 0)
+            notify(index.row(), 0, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+}
+
+SliderWidget::SliderWidget(QWidget* parent) : QSlider(Qt::Horizontal, parent)
+{
+    connect(this, &QSlider::valueChanged, this, [this](int value) {
+        if (m_Quiet)
+            return;
+        CWnd* self = CWnd::FromHandle(this);
+        CWnd* parent = self->GetParent();
+        if (!parent)
+            return;
+        MessageArgs args;
+        args.wParam = WPARAM(UINT(value) << 16);
+        args.Window = self;
+        RunHandler([&] { parent->DispatchMessage(WM_HSCROLL, args); });
+    });
+}
+
+void SliderWidget::Quietly(const std::function<void()>& change)
+{
+    bool outer = std::exchange(m_Quiet, true);
+    change();
+    m_Quiet = outer;
+}
+
+UpDownWidget::UpDownWidget(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto makeArrow = [this, layout](Qt::ArrowType arrow, const char* name, int delta) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setArrowType(arrow);
+        button->setAutoRepeat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        connect(button, &QToolButton::clicked, this, [this, delta] { Step(delta); });
+        layout->addWidget(button);
+    };
+    makeArrow(Qt::UpArrow, "up", +1);
+    makeArrow(Qt::DownArrow, "down", -1);
+}
+
+DWORD UpDownWidget::Style() const
+{
+    return GetWidgetStyle(this);
+}
+
+void UpDownWidget::SetBuddy(QWidget* buddy)
+{
+    if (m_Buddy)
+        m_Buddy->removeEventFilter(this);
+    m_Buddy = buddy;
+    if (m_Buddy)
+        m_Buddy->installEventFilter(this);
+}
+
+void UpDownWidget::SetRange(int lower, int upper)
+{
+    m_Lower = lower;
+    m_Upper = upper;
+}
+
+int UpDownWidget::Position() const
+{
+    if ((Style() & UDS_SETBUDDYINT) && m_Buddy)
+    {
+        bool ok = false;
+        int value = CWnd::FromHandle(m_Buddy)->GetWindowText().trimmed().toInt(&ok);
+        if (ok)
+            return value;
+    }
+    return m_Position;
+}
+
+void UpDownWidget::SetPosition(int position)
+{
+    m_Position = std::clamp(position, std::min(m_Lower, m_Upper), std::max(m_Lower, m_Upper));
+    if ((Style() & UDS_SETBUDDYINT) && m_Buddy)
+        CWnd::FromHandle(m_Buddy)->SetWindowText(QString::number(m_Position));
+}
+
+void UpDownWidget::Step(int delta)
+{
+    NMUPDOWN change;
+    change.hdr.code = UDN_DELTAPOS;
+    change.iPos = Position();
+    change.iDelta = delta;
+    LRESULT refused = 0;
+    NotifyParent(this, change.hdr, refused);
+    if (refused)
+        return;
+    int low = std::min(m_Lower, m_Upper);
+    int high = std::max(m_Lower, m_Upper);
+    long long position = (long long)change.iPos + change.iDelta;
+    bool wrap = Style() & UDS_WRAP;
+    if (position > high)
+        position = wrap ? low : high;
+    else if (position < low)
+        position = wrap ? high : low;
+    SetPosition(int(position));
+}
+
+bool UpDownWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_Buddy && event->type() == QEvent::KeyPress && (Style() & UDS_ARROWKEYS) && isEnabled())
+    {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+        {
+            Step(key->key() == Qt::Key_Up ? +1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace ui

@@ -1,0 +1,18 @@
+// Message boxes. Their texts are shown as plain text, whatever they hold.
+#pragma once
+
+#include "platform/ui/UiTypes.h"
+
+#include <QString>
+
+class CWnd;
+
+namespace ui
+{
+// A modal message box owned by the window's top window (or the active window); returns IDOK, IDCANCEL, IDYES or
+// IDNO. type: MB_OK, MB_OKCANCEL or MB_YESNO with an MB_ICON... icon.
+int ShowMessageBox(CWnd* owner, const QString& text, const QString& caption, UINT type);
+}  // namespace ui
+
+// A message box captioned with the application's name.
+int AfxMessageBox(const QString& text, UINT type = MB_OK);

@@ -1,0 +1,107 @@
+#include "platform/ui/TaskDialog.h"
+
+#include "platform/ui/ModalSeam.h"
+#include "platform/ui/Wnd.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QStyle>
+
+namespace
+{
+
+QIcon StandardIcon(TaskDialogIcon icon)
+{
+    switch (icon)
+    {
+    case TD_ERROR_ICON:
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
+    case TD_WARNING_ICON:
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    case TD_INFORMATION_ICON:
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
+    default:
+        return QIcon();
+    }
+}
+
+}  // namespace
+
+CTaskDialog::CTaskDialog(const QString& content, const QString& mainInstruction, const QString& title,
+                         int commonButtons, int options, const QString& footer)
+    : m_Content(content),
+      m_MainInstruction(mainInstruction),
+      m_Title(title),
+      m_CommonButtons(commonButtons),
+      m_Options(options),
+      m_Footer(footer)
+{
+}
+
+long CTaskDialog::OnHyperlinkClick(const QString&)
+{
+    return 0;
+}
+
+INT_PTR CTaskDialog::DoModal(CWnd* owner)
+{
+    ui::Prompt prompt;
+    prompt.Kind = ui::PromptKind::TaskDialog;
+    prompt.Caption = m_Title;
+    prompt.Text = m_Content;
+    prompt.Footer = m_Footer;
+    prompt.Window = owner;
+    prompt.ClickLink = [this](const QString& href) {
+        if (m_Options & TDF_ENABLE_HYPERLINKS)
+            ui::RunHandler([&] { OnHyperlinkClick(href); });
+    };
+    QWidget* ownerWidget = owner && owner->GetWidget() ? owner->GetWidget()->window() : QApplication::activeWindow();
+    return ui::RunPrompt(prompt, [&](ui::Prompt& p) -> INT_PTR {
+        QDialog dialog(ownerWidget);
+        dialog.setWindowTitle(m_Title);
+        auto* layout = new QGridLayout(&dialog);
+        int row = 0;
+        if (m_MainIcon != TD_NO_ICON)
+        {
+            auto* icon = new QLabel(&dialog);
+            icon->setPixmap(StandardIcon(m_MainIcon).pixmap(32, 32));
+            layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
+        }
+        if (!m_MainInstruction.isEmpty())
+        {
+            auto* instruction = new QLabel(m_MainInstruction, &dialog);
+            instruction->setTextFormat(Qt::PlainText);
+            QFont bold = instruction->font();
+            bold.setBold(true);
+            instruction->setFont(bold);
+            layout->addWidget(instruction, row++, 1);
+        }
+        auto* content = new QLabel(m_Content, &dialog);
+        content->setTextFormat(Qt::PlainText);
+        content->setWordWrap(true);
+        content->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(content, row++, 1);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        layout->addWidget(buttons, row++, 0, 1, 2);
+        if (!m_Footer.isEmpty())
+        {
+            if (m_FooterIcon != TD_NO_ICON)
+            {
+                auto* icon = new QLabel(&dialog);
+                icon->setPixmap(StandardIcon(m_FooterIcon).pixmap(16, 16));
+                layout->addWidget(icon, row, 0, Qt::AlignTop | Qt::AlignRight);
+            }
+            auto* footer = new QLabel(m_Footer, &dialog);
+            footer->setTextFormat((m_Options & TDF_ENABLE_HYPERLINKS) ? Qt::RichText : Qt::PlainText);
+            footer->setOpenExternalLinks(false);
+            footer->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+            QObject::connect(footer, &QLabel::linkActivated, &dialog, [&p](const QString& href) { p.ClickLink(href); });
+            layout->addWidget(footer, row++, 1);
+        }
+        return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    });
+}

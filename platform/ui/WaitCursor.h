@@ -1,0 +1,11 @@
+// CWaitCursor: the busy cursor for as long as the object lives.
+#pragma once
+
+class CWaitCursor
+{
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};

@@ -1,0 +1,91 @@
+// The About box: its version line from the executable's version strings, and the licence beside the executable.
+#include "app/AboutDlg.h"
+#include "res/ProgramResources.h"
+#include "res/Resource.h"
+#include "res/Version.h"
+#include "tests/ui/support/UiTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace uitest;
+
+namespace
+{
+
+class AboutDlgTest : public UiTest
+{
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        m_Previous = ui::SetResourceTable(&GetProgramResources());
+    }
+    void TearDown() override { ui::SetResourceTable(m_Previous); }
+
+    // Runs the dialog; the body sees it open.
+    void Run(CAboutDlg& dialog, const std::function<void(CAboutDlg&)>& body)
+    {
+        m_Prompts.Then([&](ui::Prompt& prompt) -> INT_PTR {
+            body(static_cast<CAboutDlg&>(*prompt.Window));
+            return IDOK;
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+    }
+
+    const ResourceTable* m_Previous = nullptr;
+    PromptScript m_Prompts;
+};
+
+TEST_F(AboutDlgTest, ShowsTheNameAndVersionFromTheVersionStrings)
+{
+    CAboutDlg dialog;
+    Run(dialog, [](CAboutDlg& open) {
+        EXPECT_EQ(open.GetWidget()->windowTitle(), QStringLiteral("About Ostrelan"));
+        EXPECT_EQ(open.GetDlgItemText(IDC_VERSION), QStringLiteral("Ostrelan, version " OSTRELAN_PRODUCT_VERSION));
+        EXPECT_EQ(open.GetDlgItemText(IDC_LICENSE), QStringLiteral("<a>License</a>"));
+        SaveSnapshot(open.GetWidget(), QStringLiteral("about-dialog"));
+    });
+    EXPECT_EQ(dialog.m_VersionText, QStringLiteral("Ostrelan, version " OSTRELAN_PRODUCT_VERSION));
+}
+
+TEST(ProductVersion, IsTheProjectsMajorMinorAndPatch)
+{
+    EXPECT_EQ(QStringLiteral(OSTRELAN_PRODUCT_VERSION),
+              QStringLiteral("%1.%2.%3").arg(OSTRELAN_VERSION_MAJOR).arg(OSTRELAN_VERSION_MINOR).arg(OSTRELAN_VERSION_PATCH));
+}
+
+TEST_F(AboutDlgTest, WithoutVersionStringsTheLineStaysEmpty)
+{
+    ResourceTable withoutVersion = GetProgramResources();
+    withoutVersion.Version = {};
+    ui::SetResourceTable(&withoutVersion);
+    CAboutDlg dialog;
+    Run(dialog, [](CAboutDlg& open) { EXPECT_TRUE(open.GetDlgItemText(IDC_VERSION).isEmpty()); });
+    EXPECT_TRUE(dialog.m_VersionText.isEmpty());
+}
+
+TEST_F(AboutDlgTest, LicenseOpensTheDocumentBesideTheExecutableNotInTheCurrentFolder)
+{
+    QTemporaryDir elsewhere;
+    QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    CAboutDlg dialog;
+    Run(dialog, [this](CAboutDlg& open) {
+        m_Prompts.ThenReturn(TRUE);
+        NMLINK link;
+        link.hdr.code = NM_CLICK;
+        LRESULT result = 1;
+        link.hdr.idFrom = IDC_LICENSE;
+        open.OnNotify(&link.hdr, &result);
+        EXPECT_EQ(result, 0);
+    });
+    QDir::setCurrent(previous);
+    ASSERT_EQ(m_Prompts.Prompts().size(), 2u);
+    EXPECT_EQ(m_Prompts.Prompts()[1].Kind, ui::PromptKind::OpenDocument);
+    EXPECT_EQ(m_Prompts.Prompts()[1].Text,
+              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("License.rtf")));
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// Pages come and go at run time, their windows are made when first shown, a page whose data fail keeps the focus,
+// and Apply follows the pages' modified state.
+#include "tests/ui/TestDialogs.h"
+#include "tests/ui/support/UiTestSupport.h"
+
+#include "platform/MessageQueue.h"
+
+#include <QTabBar>
+
+using namespace uitest;
+
+namespace
+{
+
+class PropertySheetTest : public UiTest
+{
+protected:
+    // Runs the sheet and hands it to the body while it is open; the body's answer closes it. Other prompts go to
+    // the answerer installed before.
+    INT_PTR Run(const std::function<INT_PTR(CPropertySheet&)>& body)
+    {
+        ui::PromptAnswerer outer;
+        outer = ui::SetPromptAnswerer([&](ui::Prompt& prompt) -> INT_PTR {
+            if (prompt.Kind == ui::PromptKind::PropertySheet)
+                return body(static_cast<CPropertySheet&>(*prompt.Window));
+            if (outer)
+                return outer(prompt);
+            ADD_FAILURE() << "unexpected prompt: " << prompt.Text.toStdString();
+            return IDCANCEL;
+        });
+        INT_PTR result = m_Sheet.DoModal();
+        ui::SetPromptAnswerer(outer);
+        return result;
+    }
+
+    bool ApplyEnabled() { return m_Sheet.GetDlgItem(ID_APPLY_NOW)->IsWindowEnabled() != FALSE; }
+    QTabBar* Tabs() { return m_Sheet.GetWidget()->findChild<QTabBar*>(); }
+
+    TestResources m_Resources;
+    CPropertySheet m_Sheet{QStringLiteral("Ostrelan")};
+    CCountingPage m_First{IDD_PAGE_A};
+    CCountingPage m_Second{IDD_PAGE_B};
+    CCountingPage m_Third{IDD_PAGE_A};
+};
+
+TEST_F(PropertySheetTest, PageWindowsAreMadeWhenFirstShownAndKeptUntilRemoved)
+{
+    m_Sheet.AddPage(&m_First);
+    m_Sheet.AddPage(&m_Second);
+    Run([&](CPropertySheet& sheet) {
+        EXPECT_EQ(sheet.GetWidget()->windowTitle(), QStringLiteral("Ostrelan"));
+        EXPECT_EQ(Tabs()->tabText(1), QStringLiteral("Sip && Puff"));
+        EXPECT_NE(m_First.GetWidget(), nullptr);
+        EXPECT_EQ(m_Second.GetWidget(), nullptr);
+        EXPECT_EQ(m_First.m_InitCount, 1);
+        EXPECT_EQ(m_First.m_SetActiveCount, 1);
+
+        EXPECT_TRUE(sheet.SetActivePage(1));
+        EXPECT_TRUE(sheet.SetActivePage(0));
+        EXPECT_TRUE(sheet.SetActivePage(1));
+        EXPECT_EQ(m_Second.m_InitCount, 1);
+        EXPECT_EQ(m_Second.m_SetActiveCount, 2);
+        EXPECT_EQ(m_First.m_SetActiveCount, 2);
+        return IDCANCEL;
+    });
+    EXPECT_EQ(m_First.GetWidget(), nullptr);
+    EXPECT_EQ(m_Second.GetWidget(), nullptr);
+}
+
+TEST_F(PropertySheetTest, PagesAddedAndRemovedWhileOpen)
+{
+    m_Sheet.AddPage(&m_First);
+    Run([&](CPropertySheet& sheet) {
+        sheet.AddPage(&m_Second);
+        sheet.AddPage(&m_Third);
+        m_Third.SetTitle(QStringLiteral("Mouse Profile 2"));
+        EXPECT_EQ(Tabs()->count(), 3);
+        EXPECT_EQ(Tabs()->tabText(2), QStringLiteral("Mouse Profile 2"));
+        EXPECT_EQ(m_Third.GetWidget(), nullptr);
+
+        // Removing the active last page shows the page before it, without asking the removed one.
+        EXPECT_TRUE(sheet.SetActivePage(2));
+        HWND removed = m_Third.GetSafeHwnd();
+        m_Third.m_Value = 1000;  // would fail its check, were it asked
+        m_Third.UpdateData(FALSE);
+        sheet.RemovePage(2);
+        EXPECT_EQ(sheet.GetActivePage(), &m_Second);
+        EXPECT_EQ(m_Third.GetWidget(), nullptr);
+        platform::WindowMessage message;
+        message.Message = WM_APP + 1;
+        EXPECT_FALSE(platform::PostMessage(removed, std::move(message)));
+
+        // Removing every page but the first, from the last down, leaves the first active.
+        sheet.RemovePage(1);
+        EXPECT_EQ(sheet.GetPageCount(), 1);
+        EXPECT_EQ(sheet.GetActivePage(), &m_First);
+        EXPECT_EQ(Tabs()->count(), 1);
+
+        // A page added back gets a new window when shown again.
+        sheet.AddPage(&m_Third);
+        EXPECT_TRUE(sheet.SetActivePage(&m_Third));
+        EXPECT_EQ(m_Third.m_InitCount, 2);
+        return IDCANCEL;
+    });
+}
+
+TEST_F(PropertySheetTest, APageWhoseDataFailCannotBeLeft)
+{
+    m_Sheet.AddPage(&m_First);
+    m_Sheet.AddPage(&m_Second);
+    PromptScript messages;
+    Run([&](CPropertySheet& sheet) {
+        m_First.SetDlgItemText(IDC_NAME, QStringLiteral("250"));
+        messages.ThenReturn(IDOK);
+        Tabs()->setCurrentIndex(1);  // as a click on the tab
+        EXPECT_EQ(sheet.GetActiveIndex(), 0);
+        EXPECT_EQ(Tabs()->currentIndex(), 0);
+        EXPECT_EQ(m_Second.GetWidget(), nullptr);
+
+        m_First.SetDlgItemText(IDC_NAME, QStringLiteral("25"));
+        Tabs()->setCurrentIndex(1);
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
+        EXPECT_EQ(m_First.m_Value, 25);
+        return IDCANCEL;
+    });
+    ASSERT_EQ(messages.Prompts().size(), 1u);
+    EXPECT_EQ(messages.Prompts()[0].Text, QStringLiteral("Please enter an integer between 0 and 100."));
+}
+
+TEST_F(PropertySheetTest, ApplyIsEnabledWhileAnyPageIsModified)
+{
+    m_Sheet.AddPage(&m_First);
+    m_Sheet.AddPage(&m_Second);
+    m_Sheet.AddPage(&m_Third);
+    Run([&](CPropertySheet& sheet) {
+        EXPECT_FALSE(ApplyEnabled());
+        sheet.SetActivePage(1);
+        m_First.SetModified(TRUE);
+        m_Second.SetModified(TRUE);
+        EXPECT_TRUE(ApplyEnabled());
+        m_First.SetModified(FALSE);
+        EXPECT_TRUE(ApplyEnabled());
+        m_Second.SetModified(FALSE);
+        EXPECT_FALSE(ApplyEnabled());
+        m_Third.SetModified(TRUE);  // no window yet: nothing to mark
+        EXPECT_FALSE(ApplyEnabled());
+
+        // Apply applies the pages that have windows and disables itself.
+        m_Second.SetModified(TRUE);
+        static_cast<CButton*>(sheet.GetDlgItem(ID_APPLY_NOW))->Click();
+        EXPECT_EQ(m_First.m_ApplyCount, 1);
+        EXPECT_EQ(m_Second.m_ApplyCount, 1);
+        EXPECT_EQ(m_Third.m_ApplyCount, 0);
+        EXPECT_FALSE(ApplyEnabled());
+
+        // A removed page takes its modified state with it.
+        m_Second.SetModified(TRUE);
+        sheet.RemovePage(&m_Second);
+        EXPECT_FALSE(ApplyEnabled());
+        return IDCANCEL;
+    });
+}
+
+TEST_F(PropertySheetTest, OkClosesOnlyWhenTheActivePageIsValidAndEveryPageApplies)
+{
+    m_Sheet.AddPage(&m_First);
+    m_Sheet.AddPage(&m_Second);
+    PromptScript messages;
+    INT_PTR result = Run([&](CPropertySheet& sheet) {
+        auto* ok = static_cast<CButton*>(sheet.GetDlgItem(IDOK));
+        m_First.SetDlgItemText(IDC_NAME, QStringLiteral("x"));
+        messages.ThenReturn(IDOK);
+        ok->Click();
+        EXPECT_EQ(m_First.m_ApplyCount, 0);
+
+        m_First.SetDlgItemText(IDC_NAME, QStringLiteral("3"));
+        m_First.m_ApplyResult = FALSE;
+        ok->Click();
+        EXPECT_EQ(m_First.m_ApplyCount, 1);
+
+        m_First.m_ApplyResult = TRUE;
+        ok->Click();
+        return IDCANCEL;  // ignored: OK has ended the sheet
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(messages.Prompts().size(), 1u);
+}
+
+TEST_F(PropertySheetTest, TheMessageMapMayTakeTheSheetsButtons)
+{
+    struct Sheet : CPropertySheet
+    {
+        using CPropertySheet::CPropertySheet;
+        int m_ApplyNow = 0;
+        int m_Help = 0;
+        void OnApplyNow() { ++m_ApplyNow; }
+        void OnHelp() { ++m_Help; }
+        const MessageMap* GetMessageMap() const override
+        {
+            static const MessageMap map(CPropertySheet::GetMessageMap(),
+                                        {msg::Command(ID_APPLY_NOW, &Sheet::OnApplyNow),
+                                         msg::Command(ID_HELP, &Sheet::OnHelp)});
+            return &map;
+        }
+    } sheet(QStringLiteral("Ostrelan"));
+    sheet.AddPage(&m_First);
+    PromptScript prompts;
+    prompts.Then([&](ui::Prompt&) -> INT_PTR {
+        m_First.SetModified(TRUE);
+        static_cast<CButton*>(sheet.GetDlgItem(ID_APPLY_NOW))->Click();
+        sheet.OnCmdMsg(BN_CLICKED, ID_HELP);
+        return IDCANCEL;
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(sheet.m_ApplyNow, 1);
+    EXPECT_EQ(sheet.m_Help, 1);
+    EXPECT_EQ(m_First.m_ApplyCount, 0);
+}
+
+}  // namespace

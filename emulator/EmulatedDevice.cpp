@@ -117,6 +117,9 @@ void EmulatedDevice::InstallStandardHandlers()
     for (std::uint8_t silent : {command::ResetBluetooth, command::LedTestStart, command::LedTestPrevious,
                                 command::LedTestNext, command::LedTestStop, command::EnableBluetoothProgramming})
         SetCommandHandler(Form::Application, Transfer::SetFeature, silent, [](Exchange&) {});
+
+    InstallSettingsHandlers();
+    InstallRequestHandlers();
 }
 
 std::vector<platform::HidInterfaceInfo> EmulatedDevice::Interfaces() const

@@ -6,6 +6,7 @@
 
 #include "emulator/Faults.h"
 #include "emulator/Protocol.h"
+#include "emulator/SettingsStore.h"
 #include "emulator/TransferLog.h"
 #include "platform/HidBackend.h"
 
@@ -71,6 +72,8 @@ private:
 };
 
 using CommandHandler = std::function<void(Exchange&)>;
+// The device's answer to a diagnostic message (the text up to its first zero byte).
+using MessageResponder = std::function<std::string(std::string_view text)>;
 
 struct Identity
 {
@@ -128,6 +131,12 @@ public:
     // The live mode last set by the host; 0 = none.
     std::uint8_t LiveMode() const;
 
+    // --- What a joystick keeps (see SettingsStore); kept across removal and restart
+    SettingsStore GetSettings() const;
+    void SetSettings(SettingsStore settings);
+    // Without one the device echoes the message.
+    void SetMessageResponder(MessageResponder responder);
+
     // --- Behaviour
     // Replaces what the device does for a command arriving by this transfer in this form. Unknown commands are
     // accepted and logged, and get no reply.
@@ -151,6 +160,8 @@ private:
     void Detach(EmulatedConnection& connection);
 
     void InstallStandardHandlers();
+    void InstallSettingsHandlers();
+    void InstallRequestHandlers();
     // With the lock held.
     std::vector<platform::HidInterfaceInfo> InterfacesLocked() const;
     void DeliverLocked(const std::vector<std::uint8_t>& report);
@@ -174,6 +185,8 @@ private:
     std::vector<EmulatedConnection*> m_Connections;
     std::uint64_t m_NextConnectionId = 1;
     std::map<std::tuple<Form, Transfer, std::uint8_t>, CommandHandler> m_Handlers;
+    SettingsStore m_Settings;
+    MessageResponder m_MessageResponder;
 
     FaultList m_Faults;
     TransferLog m_Log;

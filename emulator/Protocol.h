@@ -56,6 +56,11 @@ constexpr std::size_t LiveReportLength = 20;
 namespace command
 {
 constexpr std::uint8_t Info = 1;
+constexpr std::uint8_t Settings = 2;
+constexpr std::uint8_t VelocityCurve1 = 3;
+constexpr std::uint8_t VelocityCurve2 = 4;
+constexpr std::uint8_t ActionTable = 5;
+constexpr std::uint8_t ActionData = 6;
 constexpr std::uint8_t LiveData = 7;
 constexpr std::uint8_t Ack = 13;
 constexpr std::uint8_t ReadInfo = 16;
@@ -69,8 +74,21 @@ constexpr std::uint8_t LedTestNext = 24;
 constexpr std::uint8_t LedTestStop = 25;
 constexpr std::uint8_t TestCan = 26;
 constexpr std::uint8_t EnableBluetoothProgramming = 27;
+constexpr std::uint8_t Message = 28;
 constexpr std::uint8_t PairedHost = 36;
+constexpr std::uint8_t UnpairHost = 37;
+constexpr std::uint8_t ResetSettings = 38;
+constexpr std::uint8_t ConfirmImage = 45;
+constexpr std::uint8_t UnpairAllHosts = 47;
 }  // namespace command
+
+// Acknowledgement statuses the emulated device answers with.
+namespace status
+{
+constexpr std::uint8_t Ok = 0;
+constexpr std::uint8_t BadRequest = 1;  // a request whose index or length the device cannot take
+constexpr std::uint8_t NoRoom = 2;      // more action data than the device has room for
+}  // namespace status
 
 // The content of one live report.
 struct LiveFields

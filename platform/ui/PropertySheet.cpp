@@ -42,6 +42,12 @@ CPropertyPage::CPropertyPage(int templateId) : CDialog(templateId)
 {
 }
 
+CPropertyPage::~CPropertyPage()
+{
+    if (m_Sheet)
+        m_Sheet->RemovePage(this);
+}
+
 BOOL CPropertyPage::OnSetActive()
 {
     if (m_FirstSetActive)

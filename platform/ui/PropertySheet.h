@@ -19,6 +19,9 @@ class CPropertyPage : public CDialog
 {
 public:
     explicit CPropertyPage(int templateId);
+    // A page that goes while it is still in a sheet leaves the sheet first: a sheet's pages are often members of
+    // the sheet's own class and so are destroyed before the sheet's base.
+    ~CPropertyPage() override;
 
     // Each time the page is shown. Default: the data exchange to the controls, except the first time (OnInitDialog
     // has just done it). Returns TRUE.

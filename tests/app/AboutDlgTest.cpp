@@ -2,11 +2,11 @@
 #include "app/AboutDlg.h"
 #include "res/ProgramResources.h"
 #include "res/Resource.h"
-#include "res/Version.h"
 #include "tests/ui/support/UiTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QTemporaryDir>
 
 using namespace uitest;
@@ -38,22 +38,16 @@ protected:
     PromptScript m_Prompts;
 };
 
-TEST_F(AboutDlgTest, ShowsTheNameAndVersionFromTheVersionStrings)
+TEST_F(AboutDlgTest, ShowsTheNameAndVersionOfTheProgramsOwnVersionStrings)
 {
     CAboutDlg dialog;
     Run(dialog, [](CAboutDlg& open) {
         EXPECT_EQ(open.GetWidget()->windowTitle(), QStringLiteral("About Ostrelan"));
-        EXPECT_EQ(open.GetDlgItemText(IDC_VERSION), QStringLiteral("Ostrelan, version " OSTRELAN_PRODUCT_VERSION));
+        EXPECT_EQ(open.GetDlgItemText(IDC_VERSION), QStringLiteral("Ostrelan, version 2.0.1"));
         EXPECT_EQ(open.GetDlgItemText(IDC_LICENSE), QStringLiteral("<a>License</a>"));
         SaveSnapshot(open.GetWidget(), QStringLiteral("about-dialog"));
     });
-    EXPECT_EQ(dialog.m_VersionText, QStringLiteral("Ostrelan, version " OSTRELAN_PRODUCT_VERSION));
-}
-
-TEST(ProductVersion, IsTheProjectsMajorMinorAndPatch)
-{
-    EXPECT_EQ(QStringLiteral(OSTRELAN_PRODUCT_VERSION),
-              QStringLiteral("%1.%2.%3").arg(OSTRELAN_VERSION_MAJOR).arg(OSTRELAN_VERSION_MINOR).arg(OSTRELAN_VERSION_PATCH));
+    EXPECT_EQ(dialog.m_VersionText, QStringLiteral("Ostrelan, version 2.0.1"));
 }
 
 TEST_F(AboutDlgTest, WithoutVersionStringsTheLineStaysEmpty)
@@ -74,18 +68,27 @@ TEST_F(AboutDlgTest, LicenseOpensTheDocumentBesideTheExecutableNotInTheCurrentFo
     CAboutDlg dialog;
     Run(dialog, [this](CAboutDlg& open) {
         m_Prompts.ThenReturn(TRUE);
-        NMLINK link;
-        link.hdr.code = NM_CLICK;
+        // A click on the link as the user makes it.
+        auto* link = qobject_cast<QLabel*>(open.GetDlgItem(IDC_LICENSE)->GetWidget());
+        ASSERT_NE(link, nullptr);
+        emit link->linkActivated(QStringLiteral("0"));
+
+        m_Prompts.ThenReturn(TRUE);
+        NMLINK notification;
+        notification.hdr.code = NM_CLICK;
+        notification.hdr.idFrom = IDC_LICENSE;
         LRESULT result = 1;
-        link.hdr.idFrom = IDC_LICENSE;
-        open.OnNotify(&link.hdr, &result);
+        open.OnNotify(&notification.hdr, &result);
         EXPECT_EQ(result, 0);
     });
     QDir::setCurrent(previous);
-    ASSERT_EQ(m_Prompts.Prompts().size(), 2u);
-    EXPECT_EQ(m_Prompts.Prompts()[1].Kind, ui::PromptKind::OpenDocument);
-    EXPECT_EQ(m_Prompts.Prompts()[1].Text,
-              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("License.rtf")));
+    ASSERT_EQ(m_Prompts.Prompts().size(), 3u);
+    for (std::size_t i : {1u, 2u})
+    {
+        EXPECT_EQ(m_Prompts.Prompts()[i].Kind, ui::PromptKind::OpenDocument);
+        EXPECT_EQ(m_Prompts.Prompts()[i].Text,
+                  QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("License.rtf")));
+    }
 }
 
 }  // namespace

@@ -254,6 +254,12 @@ TEST_F(PressureGraphDrawing, DrawsTheBandAndTheThresholdLinesWhereThePressuresLi
         int row = int(RowOf(line.Pressure, H, uY));
         bool found = Near(image.pixel(x, row), line.Color, 10) || Near(image.pixel(x, row + 1), line.Color, 10);
         EXPECT_TRUE(found) << "line at " << line.Pressure;
+        // The lines run from uY to W - 2 uY: both margins stay white.
+        for (int margin : {0, W - 2})
+        {
+            EXPECT_EQ(image.pixel(margin, row), qRgb(255, 255, 255)) << "line at " << line.Pressure << ", x " << margin;
+            EXPECT_EQ(image.pixel(margin, row + 1), qRgb(255, 255, 255)) << "line at " << line.Pressure << ", x " << margin;
+        }
     }
     // The band: 10 units either side of the middle, inside the margins.
     EXPECT_EQ(image.pixel(x, int(RowOf(5, H, uY))), qRgb(0xF0, 0xF0, 0xF0));
@@ -304,6 +310,7 @@ TEST_F(PressureGraphDrawing, AFullTraceSpansTheWidthAndItsLineWidthFollowsTheRes
         EXPECT_TRUE(Near(image.pixel(W / 2, int(RowOf(20, H, uY))), OverWhite(0x64117DBB), 6));
         EXPECT_TRUE(Near(image.pixel(3, int(RowOf(20, H, uY))), OverWhite(0x64117DBB), 6)) << "from the left edge";
         EXPECT_EQ(image.pixel(W - 1, int(RowOf(20, H, uY))), qRgb(255, 255, 255)) << "one step short of the edge";
+        EXPECT_EQ(image.pixel(W / 2, int(RowOf(-3, H, uY))), qRgb(255, 255, 255)) << "a dead band of 0 has no height";
     }
 }
 

@@ -104,6 +104,29 @@ TEST_F(PropertySheetTest, PagesAddedAndRemovedWhileOpen)
     });
 }
 
+TEST_F(PropertySheetTest, APageThatGoesLeavesItsSheet)
+{
+    // Pages that are members of a sheet's class go before the sheet's base: the sheet must not keep them.
+    {
+        CCountingPage shortLived(IDD_PAGE_B);
+        m_Sheet.AddPage(&m_First);
+        m_Sheet.AddPage(&shortLived);
+    }
+    ASSERT_EQ(m_Sheet.GetPageCount(), 1);
+    EXPECT_EQ(m_Sheet.GetPage(0), &m_First);
+
+    Run([&](CPropertySheet& sheet) {
+        auto shown = std::make_unique<CCountingPage>(IDD_PAGE_B);
+        sheet.AddPage(shown.get());
+        EXPECT_TRUE(sheet.SetActivePage(shown.get()));
+        shown.reset();
+        EXPECT_EQ(sheet.GetPageCount(), 1);
+        EXPECT_EQ(Tabs()->count(), 1);
+        EXPECT_EQ(sheet.GetActivePage(), &m_First);
+        return IDCANCEL;
+    });
+}
+
 TEST_F(PropertySheetTest, APageWhoseDataFailCannotBeLeft)
 {
     m_Sheet.AddPage(&m_First);

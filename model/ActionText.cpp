@@ -63,8 +63,8 @@ public:
     }
 
     // 16-bit hexadecimal words separated by white space, each an optional "0x" and one or more digits
-    // (a "0x" that no digit follows is the word 0, as strtoul reads it); reading stops at the first
-    // item that is no such word or exceeds FFFF, which is not stored.
+    // (a "0x" that no digit follows is no word: formatted extraction fails on it); reading stops at the
+    // first item that is no such word or exceeds FFFF, which is not stored.
     std::string ReadSignal()
     {
         std::string signal;
@@ -85,8 +85,7 @@ private:
     std::optional<uint16_t> ReadWord()
     {
         size_t pos = m_Pos;
-        if (pos + 2 < m_Text.size() && m_Text[pos] == L'0' && (m_Text[pos + 1] == L'x' || m_Text[pos + 1] == L'X') &&
-            HexDigitValue(m_Text[pos + 2]) >= 0)
+        if (pos + 1 < m_Text.size() && m_Text[pos] == L'0' && (m_Text[pos + 1] == L'x' || m_Text[pos + 1] == L'X'))
             pos += 2;
         if (pos >= m_Text.size() || HexDigitValue(m_Text[pos]) < 0)
             return std::nullopt;

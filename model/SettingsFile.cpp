@@ -6,6 +6,7 @@
 #include <boost/property_tree/json_parser.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <system_error>
+#include <unistd.h>
 #include <variant>
 
 namespace fs = std::filesystem;
@@ -280,6 +282,9 @@ void ReplaceFileContents(const fs::path& path, const std::string& text)
         if (!error)
             target = resolved;
     }
+    // The rename needs only the folder's rights; a file the user may not write is refused as opening it would be.
+    if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT)
+        ThrowWriteError();
 
     std::random_device random;
     fs::path temporary;

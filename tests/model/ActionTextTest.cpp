@@ -179,7 +179,10 @@ TEST_F(ActionTextTest, SignalTokensGiveTheirPayloadFieldByField)
         {"[Infrared|n|0|0001 10000 0002]", {"9:00 02 00 00 01 01 6E"}},
         {"[Infrared|n|0|0001 FFFFFFFFFFFFFFFFFFFFFFFF 0002]", {"9:00 02 00 00 01 01 6E"}},
         {"[Infrared|n|0|0001-0002]", {"9:00 02 00 00 01 01 6E"}},
-        {"[Infrared|n|0|0x]", {"9:00 02 00 00 00 01 6E"}},
+        // A "0x" that no digit follows is no word: formatted extraction fails on it.
+        {"[Infrared|n|0|0x]", {}},
+        {"[Infrared|n|0|0001 0X 0002|0003]", {"9:00 02 02 00 01 00 03 01 6E"}},
+        {"[Infrared|n|0|0001 0xg]", {"9:00 02 00 00 01 01 6E"}},
         {"[Infrared|n|0|-1]", {}},
         {"[Infrared|n|0|+1F]", {}},
         {"[Infrared|n|0|x1F]", {}},

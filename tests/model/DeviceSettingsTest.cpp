@@ -296,6 +296,8 @@ TEST(SipAndPuffGesturesTextTest, ParseReadsTheNumberBetweenTheRs)
         {"R", 0},            {"abc", 0},          {" \t8", 8},          {"+7", 7},
         {"-2R", -2},         {"12x3", 12},        {"4r", 4},            {"007", 7},
         {"2147483647", INT_MAX},  {"99999999999", INT_MAX},  {"-2147483648", INT_MIN},  {"-99999999999", INT_MIN},
+        // Beyond any integer type (2^64 and 2^64 + 1): the value saturates instead of wrapping around.
+        {"18446744073709551616", INT_MAX},  {"-18446744073709551617R", INT_MIN},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(ParseSipAndPuffGestures(text), value) << '"' << text << '"';

@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -779,6 +781,45 @@ TEST_F(SettingsFileTest, SaveThatCannotWriteThrowsAndKeepsTheFileThatWasThere)
     std::vector<fs::path> entries = FolderEntries();
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<fs::path>{"a folder", "good.pelvoro", "plain file"}));
+}
+
+// The file is replaced by renaming a new one over it, which the folder allows whatever the file's own rights;
+// a file the user may not write must still refuse the export, as opening it for writing would.
+TEST_F(SettingsFileTest, SaveLeavesAFileTheUserMayNotWrite)
+{
+    const fs::path path = PathOf("protected.pelvoro");
+    WriteBytes(path, "the earlier export");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(m_Folder, fs::perms::all);  // anyone may create files beside it
+
+    // Root may write any file, so the save runs as an ordinary user in a child process.
+    const DeviceSettings settings = Customised();
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0)
+    {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(10);
+        try
+        {
+            settings.Save(path);
+            _exit(11);  // saved
+        }
+        catch (const boost::property_tree::json_parser_error& error)
+        {
+            _exit(std::string(error.what()) == "<unspecified file>: write error" ? 0 : 12);
+        }
+        catch (...)
+        {
+            _exit(13);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no ordinary user, 11: saved, 12: another message, 13: another exception";
+    EXPECT_EQ(ReadBytes(path), "the earlier export");
+    EXPECT_EQ(FolderEntries(), std::vector<fs::path>{"protected.pelvoro"});
 }
 
 TEST_F(SettingsFileTest, SaveReplacesAnExistingFileKeepingItsAccessRights)

@@ -87,7 +87,8 @@ ConnectionState DeviceHandle::Open(bool allowDuringUpdate)
             break;
     }
 
-    g_LoaderMode = found == ConnectionState::Loader;
+    m_LoaderForm = found == ConnectionState::Loader;
+    g_LoaderMode = m_LoaderForm;
     if (chosen != nullptr)
         Handle = backend.Open(chosen->InterfacePath);
     return IsOpen() ? found : ConnectionState::NotConnected;
@@ -149,7 +150,7 @@ DeviceReport& DeviceHandle::ReadReport(DeviceReport& buffer, DeviceCommand comma
     if (!Handle)
         Fail(DeviceUpdateErrorText);
 
-    const std::size_t readSize = g_LoaderMode ? DeviceReport::LoaderInputSize : DeviceReport::ApplicationInputSize;
+    const std::size_t readSize = m_LoaderForm ? DeviceReport::LoaderInputSize : DeviceReport::ApplicationInputSize;
     // One bound for the whole read, so that a device that keeps sending live reports cannot hold it forever.
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + platform::GetDeviceTimeouts().SyncRead;

@@ -46,4 +46,9 @@ public:
 
     std::unique_ptr<platform::HidConnection> Handle;  // null while closed
     bool RestoreLiveData;
+
+private:
+    // The form this handle's last search found. Reads size themselves by it rather than by g_LoaderMode, which the
+    // UI thread's removal handling may reset while a firmware worker talks to the loader it has just opened.
+    bool m_LoaderForm = false;
 };

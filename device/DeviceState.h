@@ -58,7 +58,8 @@ struct PairedHost
     std::string Name;
 };
 
-// Written on the UI thread only.
+// Written on the UI thread, except that a firmware worker's device open also sets g_DeviceType and g_LoaderMode
+// (DeviceHandle reads in the form it opened, not by g_LoaderMode) and the worker keeps g_ImageHash.
 extern DeviceType g_DeviceType;
 extern bool g_JoystickMode;
 extern bool g_LoaderMode;

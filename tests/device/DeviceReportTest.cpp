@@ -271,16 +271,39 @@ TEST_F(DeviceLinkTest, InTheLoaderEveryReadIsTwelveBytesAndTheInfoReplyCarriesEi
         ASSERT_EQ(reply.Payload[i], 0) << i;
 }
 
-TEST_F(DeviceLinkTest, TheReadSizeFollowsTheLoaderFlag)
+// The removal handling on the UI thread resets the device state at any moment, also while a firmware worker talks
+// to the loader it has just opened: the handle keeps reading in the form it found.
+TEST_F(DeviceLinkTest, TheReadSizeFollowsTheFormTheHandleOpenedEvenWhenTheStateIsResetMeanwhile)
 {
-    m_Backend.AddDevice(emulator::DeviceModel::PV3, Form::Loader);
-    DeviceHandle handle;
-    ASSERT_EQ(handle.Open(false), ConnectionState::Loader);
-    // Told the application runs, the handle expects 253 bytes and refuses the loader's 12-byte reply.
-    g_LoaderMode = false;
-    handle.WriteReport(MakeDeviceReport(CmdReadInfo), false);
-    DeviceReport reply;
-    EXPECT_EQ(ErrorOf([&] { handle.ReadReport(reply, CmdInfo, 8); }), UpdateError);
+    struct Case
+    {
+        Form form;
+        std::function<void(DeviceHandle&)> exchange;
+    };
+    const Case cases[] = {
+        {Form::Loader,
+         [](DeviceHandle& handle) {
+             handle.WriteReport(MakeDeviceReport(CmdReadInfo), false);
+             DeviceReport reply;
+             handle.ReadReport(reply, CmdInfo, 8);
+         }},
+        {Form::Application,
+         [](DeviceHandle& handle) {
+             handle.SendFeature(CmdCalibrateRange);
+             handle.ReadAck();
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.form == Form::Loader ? "loader" : "application");
+        std::shared_ptr<emulator::EmulatedDevice> device = m_Backend.AddDevice(emulator::DeviceModel::PV3, c.form);
+        DeviceHandle handle;
+        ASSERT_EQ(handle.Open(false), c.form == Form::Loader ? ConnectionState::Loader : ConnectionState::Application);
+        g_LoaderMode = c.form != Form::Loader;
+        EXPECT_EQ(ErrorOf([&] { c.exchange(handle); }), "(nothing thrown)");
+        handle.CloseHandle();
+        device->Unplug();
+    }
 }
 
 }  // namespace

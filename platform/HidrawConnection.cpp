@@ -115,10 +115,16 @@ HidResult HidrawConnection::SetOutputReport(std::span<const std::uint8_t, Report
     // A collection without this output report (a device in joystick mode) refuses it, as the system would.
     if (!m_OutputReports.contains(report[0]))
         return {HidStatus::InvalidFunction, 0};
-    ssize_t written = ::write(m_Fd.Get(), report.data(), report.size());
-    if (written < 0 && errno == EPIPE)
+    // The device takes its output reports over the control pipe. Kernels before 5.11 lack that request;
+    // there write() sends the report, over the interrupt-OUT endpoint when the device has one.
+    std::array<std::uint8_t, ReportSize> buffer;
+    std::copy(report.begin(), report.end(), buffer.begin());
+    long sent = ::ioctl(m_Fd.Get(), HIDIOCSOUTPUT(ReportSize), buffer.data());
+    if (sent < 0 && errno == ENOTTY)
+        sent = ::write(m_Fd.Get(), report.data(), report.size());
+    if (sent < 0 && errno == EPIPE)
         return {HidStatus::InvalidFunction, 0};  // the device stalled the request
-    return ResultOfCall(written);
+    return ResultOfCall(sent);
 }
 
 HidResult HidrawConnection::Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout)

@@ -1,31 +1,24 @@
 #include "device/FirmwareUpdateStarter.h"
 
-#include "device/Crypto.h"
+#include "device/FirmwareUpdate.h"
 
 #include <atomic>
 
 namespace
 {
 
-class NoStarter final : public FirmwareUpdateStarter
-{
-public:
-    void StartCoreFirmwareUpdate() override { throw g_InternalError; }
-    void StartBluetoothFirmwareUpdate() override { throw g_InternalError; }
-    void StartHubFirmwareUpdate() override { throw g_InternalError; }
-};
-
-NoStarter g_NoStarter;
-std::atomic<FirmwareUpdateStarter*> g_Starter{&g_NoStarter};
+// Null: the starters of the firmware update itself.
+std::atomic<FirmwareUpdateStarter*> g_Starter{nullptr};
 
 }  // namespace
 
 FirmwareUpdateStarter& GetFirmwareUpdateStarter()
 {
-    return *g_Starter.load();
+    FirmwareUpdateStarter* starter = g_Starter.load();
+    return starter != nullptr ? *starter : BuiltInFirmwareUpdateStarter();
 }
 
 void SetFirmwareUpdateStarter(FirmwareUpdateStarter* starter)
 {
-    g_Starter.store(starter != nullptr ? starter : &g_NoStarter);
+    g_Starter.store(starter);
 }

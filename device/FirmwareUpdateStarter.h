@@ -1,5 +1,5 @@
 // Starting the firmware updates that a device read decides on by itself. The updates run on the firmware-update
-// worker; the module that owns them installs a starter at start-up, and tests install one that records the calls.
+// worker; tests install a starter that records the calls.
 #pragma once
 
 class FirmwareUpdateStarter
@@ -18,7 +18,7 @@ public:
     virtual void StartHubFirmwareUpdate() = 0;
 };
 
-// The starter in use. Until one is set, every start fails with the internal-error text.
+// The starter in use: the firmware update's own (BuiltInFirmwareUpdateStarter) until another is set.
 FirmwareUpdateStarter& GetFirmwareUpdateStarter();
 // The caller keeps the starter alive while it is installed; nullptr restores the default.
 void SetFirmwareUpdateStarter(FirmwareUpdateStarter* starter);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stop_token>
+#include <utility>
 
 namespace emulator
 {
@@ -80,9 +81,10 @@ Identity Identity::For(DeviceModel model)
 // EmulatedDevice
 
 EmulatedDevice::EmulatedDevice(Identity identity, Form form, std::string instance)
-    : m_Identity(std::move(identity)), m_Instance(std::move(instance)), m_Form(form)
+    : m_Identity(std::move(identity)), m_Instance(std::move(instance)), m_Info(m_Identity.Info), m_Form(form)
 {
     InstallStandardHandlers();
+    m_Firmware = std::make_unique<EmulatedFirmware>(*this);
 }
 
 EmulatedDevice::~EmulatedDevice()
@@ -107,7 +109,7 @@ void EmulatedDevice::InstallStandardHandlers()
 
     // The loader answers the info request with the first 8 bytes of the identity block.
     SetCommandHandler(Form::Loader, Transfer::SetOutputReport, command::ReadInfo, [](Exchange& exchange) {
-        const auto& info = exchange.Device().m_Identity.Info;
+        const auto& info = exchange.Device().m_Info;
         exchange.Reply(command::Info, 8, std::span(info.data(), 8));
     });
 
@@ -167,8 +169,38 @@ std::unique_ptr<platform::HidConnection> EmulatedDevice::Connect(std::string_vie
 
 void EmulatedDevice::Detach(EmulatedConnection& connection)
 {
+    std::optional<std::pair<Form, std::chrono::milliseconds>> restart;
+    {
+        std::lock_guard lock(m_Mutex);
+        std::erase(m_Connections, &connection);
+        if (m_Connections.empty())
+            restart = std::exchange(m_RestartWhenClosed, std::nullopt);
+    }
+    if (!restart)
+        return;
+    if (restart->second > std::chrono::milliseconds::zero())
+        return Reenumerate(restart->first, restart->second);
+    // At once, so that the host's next open finds the device in its new form.
+    Unplug();
+    Plug(restart->first);
+}
+
+void EmulatedDevice::RestartWhenClosed(Form form, std::chrono::milliseconds arrivalDelay)
+{
     std::lock_guard lock(m_Mutex);
-    std::erase(m_Connections, &connection);
+    m_RestartWhenClosed.emplace(form, arrivalDelay);
+}
+
+std::array<std::uint8_t, 36> EmulatedDevice::Info() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_Info;
+}
+
+void EmulatedDevice::ChangeInfo(const std::function<void(std::array<std::uint8_t, 36>&)>& change)
+{
+    std::lock_guard lock(m_Mutex);
+    change(m_Info);
 }
 
 std::size_t EmulatedDevice::OpenConnections() const
@@ -221,6 +253,7 @@ std::vector<std::string> EmulatedDevice::TakeDownLocked()
     m_Form = Form::Absent;
     m_LiveMode = 0;
     m_FeatureReplies.clear();
+    m_RestartWhenClosed.reset();
     for (EmulatedConnection* connection : m_Connections)
         connection->MarkDisconnected();
     m_FormChanged.notify_all();

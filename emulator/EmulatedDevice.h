@@ -4,6 +4,7 @@
 // Thread-safe: the UI thread, worker threads and the live-data wait thread call into it at once.
 #pragma once
 
+#include "emulator/EmulatedFirmware.h"
 #include "emulator/Faults.h"
 #include "emulator/Protocol.h"
 #include "emulator/SettingsStore.h"
@@ -120,6 +121,9 @@ public:
     void SetEnterLoaderDelay(std::optional<std::chrono::milliseconds> delay);
     // Waits at most timeout for the device to show the form.
     bool WaitForForm(Form form, std::chrono::milliseconds timeout) const;
+    // Restarts (Reenumerate) in the form once the host has closed every connection, as the device does after new
+    // firmware; the arrival follows after the delay (at once, in the closing thread, for 0). An unplug cancels it.
+    void RestartWhenClosed(Form form, std::chrono::milliseconds arrivalDelay);
 
     // --- What the device sends on its own
     // A live report to every open connection, only while the application runs a live mode; false when not sent.
@@ -136,6 +140,13 @@ public:
     void SetSettings(SettingsStore settings);
     // Without one the device echoes the message.
     void SetMessageResponder(MessageResponder responder);
+
+    // --- The identity block the device reports now (it starts as the identity's and changes with new firmware)
+    std::array<std::uint8_t, 36> Info() const;
+    void ChangeInfo(const std::function<void(std::array<std::uint8_t, 36>&)>& change);
+
+    // --- Firmware updates
+    EmulatedFirmware& Firmware() { return *m_Firmware; }
 
     // --- Behaviour
     // Replaces what the device does for a command arriving by this transfer in this form. Unknown commands are
@@ -173,6 +184,7 @@ private:
 
     const Identity m_Identity;
     const std::string m_Instance;
+    std::array<std::uint8_t, 36> m_Info;
 
     mutable std::recursive_mutex m_Mutex;
     mutable std::condition_variable_any m_FormChanged;
@@ -187,6 +199,8 @@ private:
     std::map<std::tuple<Form, Transfer, std::uint8_t>, CommandHandler> m_Handlers;
     SettingsStore m_Settings;
     MessageResponder m_MessageResponder;
+    std::optional<std::pair<Form, std::chrono::milliseconds>> m_RestartWhenClosed;
+    std::unique_ptr<EmulatedFirmware> m_Firmware;  // after the handlers: it installs its own
 
     FaultList m_Faults;
     TransferLog m_Log;

@@ -32,7 +32,7 @@ void EmulatedDevice::InstallSettingsHandlers()
     SetCommandHandler(Form::Application, Transfer::SetFeature, command::ReadInfo, [](Exchange& exchange) {
         EmulatedDevice& device = exchange.Device();
         device.m_FeatureReplies.clear();
-        exchange.ReplyFeature(MakeFeatureReply(command::Info, 0, device.m_Identity.Info));
+        exchange.ReplyFeature(MakeFeatureReply(command::Info, 0, device.m_Info));
         if (IsJoystick(device.m_Identity.Model))
             for (const Report& reply : device.m_Settings.ReadBackReports())
                 exchange.ReplyFeature(reply);

@@ -1,0 +1,51 @@
+#include "device/FirmwareUpdateContainer.h"
+
+#include "device/DeviceHandle.h"
+#include "device/FirmwareContainer.h"
+#include "device/FirmwareUpdateTransfer.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+bool IsHubType(DeviceType type)
+{
+    return type == DeviceType::ZTC || type == DeviceType::YV4;
+}
+
+// Zentrovac and Yovenda 4 firmware comes as "ZTFW", everything else as "PVFW".
+std::string ExpectedMagic(DeviceType type)
+{
+    return IsHubType(type) ? "ZTFW" : "PVFW";
+}
+
+}  // namespace
+
+void UpdateFromContainer(std::istream& image, const FirmwareUpdateContext& context)
+{
+    const bool hub = context.Kind == UpdateKind::Hub;
+    const DeviceType target = hub ? static_cast<DeviceType>(context.Info.HubType) : context.Type;
+    // Without a hub the container would be streamed to nothing behind the joystick.
+    if (hub && !IsHubType(target))
+        throw std::runtime_error(NoHubAttachedText);
+
+    // Nothing reaches the device before the signature verifies.
+    std::vector<uint8_t> trailer;
+    image.clear();
+    const std::vector<FirmwareSection> sections = ReadFirmwareContainer(image, ExpectedMagic(target), trailer);
+
+    DeviceHandle handle;
+    if (hub)
+        handle.OpenApplication(true);
+    else
+        handle.OpenLoader(true);
+
+    SendFirmwareSections(handle, sections, hub ? CmdHubImageStart : CmdImageStart, context.Stop);
+
+    // The device restarts once it has the final report; its arrival must find no update running, so that it is read.
+    g_UpdateKind = UpdateKind::None;
+    handle.WriteReport(MakeDeviceReport(CmdImageEnd, 0, trailer), true);
+}

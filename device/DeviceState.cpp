@@ -1,8 +1,8 @@
 #include "device/DeviceState.h"
 
-DeviceType g_DeviceType = DeviceType::None;
+std::atomic<DeviceType> g_DeviceType{DeviceType::None};
 bool g_JoystickMode = false;
-bool g_LoaderMode = false;
+std::atomic<bool> g_LoaderMode{false};
 bool g_DeviceFirmwareNewer = false;
 std::string g_SerialNumber;
 std::string g_UsbSerialNumber;

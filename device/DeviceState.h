@@ -58,11 +58,12 @@ struct PairedHost
     std::string Name;
 };
 
-// Written on the UI thread, except that a firmware worker's device open also sets g_DeviceType and g_LoaderMode
-// (DeviceHandle reads in the form it opened, not by g_LoaderMode) and the worker keeps g_ImageHash.
-extern DeviceType g_DeviceType;
+// A firmware worker's device open sets these too, while the UI thread reads them.
+extern std::atomic<DeviceType> g_DeviceType;
+extern std::atomic<bool> g_LoaderMode;  // DeviceHandle reads in the form it opened, not by this flag
+
+// Written on the UI thread, except that the firmware worker keeps g_ImageHash.
 extern bool g_JoystickMode;
-extern bool g_LoaderMode;
 extern bool g_DeviceFirmwareNewer;
 extern std::string g_SerialNumber;     // UTF-8; empty when no device is known
 extern std::string g_UsbSerialNumber;  // the USB serial-number string as read

@@ -166,7 +166,7 @@ TEST_F(ApplyConfigurationTest, AFileThatFailsToLoadChangesNeitherNameNorCounterN
     g_ConfigurationName = "Bedroom";
     const int changes = g_SettingsChangeCount;
 
-    EXPECT_NE(ThrownText([&] { ApplyConfiguration(file, SettingsGroup::All); }), "(nothing thrown)");
+    EXPECT_NE(ErrorOf([&] { ApplyConfiguration(file, SettingsGroup::All); }), "(nothing thrown)");
 
     EXPECT_EQ(g_ConfigurationName, "Bedroom");
     EXPECT_EQ(g_SettingsChangeCount, changes);

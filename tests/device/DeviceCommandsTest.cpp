@@ -81,25 +81,25 @@ TEST_F(DeviceCommandsTest, ACommandWithoutAcknowledgementReturnsOnceTheReportIsT
 
 TEST_F(DeviceCommandsTest, FailuresGiveTheirTexts)
 {
-    EXPECT_EQ(ThrownText([] { SendDeviceCommand(47, true); }), NoDevice);
+    EXPECT_EQ(ErrorOf([] { SendDeviceCommand(47, true); }), NoDevice);
 
     auto loader = AddDevice(DeviceModel::PV3, Form::Loader);
-    EXPECT_EQ(ThrownText([] { SendDeviceCommand(47, true); }), NeedsProgramming);
-    EXPECT_EQ(ThrownText([] { UnpairHost(1); }), NeedsProgramming);
+    EXPECT_EQ(ErrorOf([] { SendDeviceCommand(47, true); }), NeedsProgramming);
+    EXPECT_EQ(ErrorOf([] { UnpairHost(1); }), NeedsProgramming);
     EXPECT_TRUE(Requests(*loader).empty());
     loader->Unplug();
 
     auto device = AddDevice(DeviceModel::PV3);
     device->Inject(Fault::AckStatus(emulator::command::TestCan, 200));
-    EXPECT_EQ(ThrownText([] { SendDeviceCommand(emulator::command::TestCan, true); }),
+    EXPECT_EQ(ErrorOf([] { SendDeviceCommand(emulator::command::TestCan, true); }),
               "The device reported that it failed to update (error 200).");
     device->Inject(Fault::FailCall(Transfer::SetFeature, emulator::command::TestCan));
-    EXPECT_EQ(ThrownText([] { SendDeviceCommand(emulator::command::TestCan, true); }), UpdateError);
+    EXPECT_EQ(ErrorOf([] { SendDeviceCommand(emulator::command::TestCan, true); }), UpdateError);
     device->Inject(Fault::NoReply(emulator::command::TestCan));
-    EXPECT_EQ(ThrownText([] { SendDeviceCommand(emulator::command::TestCan, true); }), UpdateError);
+    EXPECT_EQ(ErrorOf([] { SendDeviceCommand(emulator::command::TestCan, true); }), UpdateError);
 
     g_UpdateKind = UpdateKind::Core;
-    EXPECT_EQ(ThrownText([] { SendDeviceCommand(47, true); }),
+    EXPECT_EQ(ErrorOf([] { SendDeviceCommand(47, true); }),
               "Cannot perform a device operation while a firmware update is in progress.");
 }
 
@@ -117,7 +117,7 @@ TEST_F(DeviceCommandsTest, UnpairingNamesTheSlotAndWaitsForTheAcknowledgement)
     EXPECT_EQ(device->Log().Find(Transfer::Read, emulator::command::Ack).size(), 1u);
 
     device->Inject(Fault::AckStatus(37, 4));
-    EXPECT_EQ(ThrownText([] { UnpairHost(0); }), "The device reported that it failed to update (error 4).");
+    EXPECT_EQ(ErrorOf([] { UnpairHost(0); }), "The device reported that it failed to update (error 4).");
 }
 
 TEST_F(DeviceCommandsTest, AMessageIsCutTo251BytesAndTheReplyIsAlways252)
@@ -155,25 +155,25 @@ TEST_F(DeviceCommandsTest, AMessageToTheLoaderIsOnlyAcknowledged)
     EXPECT_EQ(device->Log().Find(Transfer::Read, emulator::command::Ack).size(), 1u);
 
     device->Inject(Fault::AckStatus(28, 3));
-    EXPECT_EQ(ThrownText([] { ExchangeDeviceMessage("status"); }),
+    EXPECT_EQ(ErrorOf([] { ExchangeDeviceMessage("status"); }),
               "The device reported that it failed to update (error 3).");
 }
 
 TEST_F(DeviceCommandsTest, AMessageReplyThatDoesNotMatchFails)
 {
-    EXPECT_EQ(ThrownText([] { ExchangeDeviceMessage("status"); }), NoDevice);
+    EXPECT_EQ(ErrorOf([] { ExchangeDeviceMessage("status"); }), NoDevice);
 
     auto device = AddDevice(DeviceModel::PV3);
     Fault shortReply = Fault::ReplyLength(28, 251);
     shortReply.On = Transfer::GetFeature;
     device->Inject(shortReply);
-    EXPECT_NE(ThrownText([] { ExchangeDeviceMessage("status"); }), "(nothing thrown)");
+    EXPECT_NE(ErrorOf([] { ExchangeDeviceMessage("status"); }), "(nothing thrown)");
 
     device->Inject(Fault::NoReply(28));
-    EXPECT_NE(ThrownText([] { ExchangeDeviceMessage("status"); }), "(nothing thrown)");
+    EXPECT_NE(ErrorOf([] { ExchangeDeviceMessage("status"); }), "(nothing thrown)");
 
     device->Inject(Fault::FailCall(Transfer::SetFeature, 28));
-    EXPECT_EQ(ThrownText([] { ExchangeDeviceMessage("status"); }), UpdateError);
+    EXPECT_EQ(ErrorOf([] { ExchangeDeviceMessage("status"); }), UpdateError);
 }
 
 TEST_F(DeviceCommandsTest, TheLiveDataStreamResumesAfterEveryRequest)
@@ -184,9 +184,9 @@ TEST_F(DeviceCommandsTest, TheLiveDataStreamResumesAfterEveryRequest)
 
     SendDeviceCommand(emulator::command::LedTestStart, false);
     device->Inject(Fault::AckStatus(37, 6));
-    EXPECT_EQ(ThrownText([] { UnpairHost(1); }), "The device reported that it failed to update (error 6).");
+    EXPECT_EQ(ErrorOf([] { UnpairHost(1); }), "The device reported that it failed to update (error 6).");
     device->Inject(Fault::NoReply(28));
-    EXPECT_NE(ThrownText([] { ExchangeDeviceMessage("status"); }), "(nothing thrown)");
+    EXPECT_NE(ErrorOf([] { ExchangeDeviceMessage("status"); }), "(nothing thrown)");
 
     // Stopped for each request and resumed after it, also after a failure.
     EXPECT_EQ(LiveModesSent(*device), (std::vector<uint8_t>{10, 0, 10, 0, 10, 0, 10}));

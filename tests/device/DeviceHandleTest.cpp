@@ -26,19 +26,6 @@ constexpr const char* ConnectError = "An error occurred while connecting to the 
 constexpr const char* UpdateRunning = "Cannot perform a device operation while a firmware update is in progress.";
 constexpr const char* NoDevice = "No device is connected.";
 
-std::string ErrorOf(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const std::exception& e)
-    {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
-
 // Lists interfaces exactly as written and remembers which one was opened.
 class ListedInterfaces : public platform::HidBackend
 {

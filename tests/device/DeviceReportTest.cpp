@@ -20,20 +20,6 @@ using emulator::Transfer;
 
 constexpr const char* UpdateError = "An error occurred when updating the device.";
 
-// The text of the std::exception the call throws, or "(nothing thrown)".
-std::string ErrorOf(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const std::exception& e)
-    {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
-
 TEST(DeviceReportLayoutTest, BuildsAClearedReportWithHeaderAndPayload)
 {
     const std::vector<uint8_t> payload = {0xAA, 0x00, 0x55};

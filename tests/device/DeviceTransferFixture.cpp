@@ -128,16 +128,3 @@ std::vector<std::array<int, 3>> DeviceTransferTest::Requests(emulator::EmulatedD
             requests.push_back({transfer.Command(), transfer.Index(), transfer.Length()});
     return requests;
 }
-
-std::string ThrownText(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const std::exception& e)
-    {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}

@@ -99,5 +99,3 @@ private:
     std::vector<platform::PostedMessage> m_Posted;
 };
 
-// The text of what the call throws; "(nothing thrown)" when it returns.
-std::string ThrownText(const std::function<void()>& call);

@@ -510,7 +510,7 @@ TEST_F(FirmwareUpdateTest, RetryAfterTheKindWasClearedRunsGuardedAgain)
     ASSERT_TRUE(WaitUntil([&] { return Sent(*device, cmd::ImageData) == 2; }));
 
     EXPECT_EQ(g_UpdateKind.load(), UpdateKind::Hub);
-    EXPECT_EQ(ThrownText([] { SendDeviceCommand(CmdTestCan, true); }), UpdateInProgressText);
+    EXPECT_EQ(ErrorOf([] { SendDeviceCommand(CmdTestCan, true); }), UpdateInProgressText);
 
     std::optional<UpdateOutcome> outcome = WaitForUpdateEnd();
     ASSERT_TRUE(outcome);
@@ -552,7 +552,7 @@ TEST_F(FirmwareUpdateTest, MissingBuiltInImageFailsBeforeAnythingChanges)
     auto device = AddDevice(IdentityBuilder(DeviceModel::PV3).Version(1, 9, 9));
     KnowDevice(*device);
 
-    EXPECT_EQ(ThrownText([] { StartCoreFirmwareUpdate(); }), FirmwareImageMissingText);
+    EXPECT_EQ(ErrorOf([] { StartCoreFirmwareUpdate(); }), FirmwareImageMissingText);
 
     EXPECT_EQ(g_UpdateKind.load(), UpdateKind::None);
     EXPECT_EQ(StateChanges(), std::vector<std::string>{});
@@ -579,7 +579,7 @@ TEST_F(FirmwareUpdateTest, ReadShowsAMissingBuiltInImageOnceAndSendsNoFirmware)
 TEST_F(FirmwareUpdateTest, CoreUpdateWithoutADeviceFailsBeforeAnythingChanges)
 {
     g_DeviceType = DeviceType::None;
-    EXPECT_EQ(ThrownText([] { StartCoreFirmwareUpdate(); }), NoDeviceText);
+    EXPECT_EQ(ErrorOf([] { StartCoreFirmwareUpdate(); }), NoDeviceText);
     EXPECT_EQ(g_UpdateKind.load(), UpdateKind::None);
     EXPECT_EQ(StateChanges(), std::vector<std::string>{});
 }

@@ -179,7 +179,7 @@ TEST_F(WriteSettingsTest, DataThatDoesNotFitIsRefusedBeforeTheDeviceIsOpened)
     UseActionDataOfSize(3073);
     const RecordImage record = ImageOf(g_Settings);
 
-    EXPECT_EQ(ThrownText([] { WriteSettingsToDevice(false); }), NoRoom);
+    EXPECT_EQ(ErrorOf([] { WriteSettingsToDevice(false); }), NoRoom);
 
     EXPECT_TRUE(device->Log().Entries().empty());
     EXPECT_EQ(device->GetSettings(), before);
@@ -188,15 +188,15 @@ TEST_F(WriteSettingsTest, DataThatDoesNotFitIsRefusedBeforeTheDeviceIsOpened)
 
 TEST_F(WriteSettingsTest, OpenFailuresGiveTheirTexts)
 {
-    EXPECT_EQ(ThrownText([] { WriteSettingsToDevice(false); }), UpdateError);
+    EXPECT_EQ(ErrorOf([] { WriteSettingsToDevice(false); }), UpdateError);
 
     auto loader = AddDevice(DeviceModel::PV3, Form::Loader);
-    EXPECT_EQ(ThrownText([] { WriteSettingsToDevice(false); }), UpdateError);
+    EXPECT_EQ(ErrorOf([] { WriteSettingsToDevice(false); }), UpdateError);
     loader->Unplug();
 
     AddDevice(DeviceModel::PV3);
     g_UpdateKind = UpdateKind::Bluetooth;
-    EXPECT_EQ(ThrownText([] { WriteSettingsToDevice(false); }),
+    EXPECT_EQ(ErrorOf([] { WriteSettingsToDevice(false); }),
               "Cannot perform a device operation while a firmware update is in progress.");
 }
 
@@ -243,7 +243,7 @@ TEST_P(WriteSettingsFaultTest, FailsWithTheMessageAndLeavesTheRecordAlone)
     else
         device->Inject(Fault::Disconnect(step.Command).After(step.Skip));
 
-    EXPECT_EQ(ThrownText([] { WriteSettingsToDevice(true); }), expected);
+    EXPECT_EQ(ErrorOf([] { WriteSettingsToDevice(true); }), expected);
 
     EXPECT_EQ(ImageOf(g_Settings), record);
     EXPECT_EQ(g_ConfigurationName, name);

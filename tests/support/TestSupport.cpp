@@ -82,3 +82,16 @@ std::string HexBytes(std::span<const uint8_t> bytes)
     }
     return text;
 }
+
+std::string ErrorOf(const std::function<void()>& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const std::exception& e)
+    {
+        return e.what();
+    }
+    return "(nothing thrown)";
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -22,3 +23,6 @@ private:
 
 // Bytes as upper-case hex pairs separated by blanks ("00 BC 02"), for comparing binary blocks readably.
 std::string HexBytes(std::span<const uint8_t> bytes);
+
+// The text of the std::exception the call throws, or "(nothing thrown)".
+std::string ErrorOf(const std::function<void()>& call);

@@ -9,6 +9,7 @@
 #include "device/FirmwareUpdateImages.h"
 #include "device/FirmwareUpdateMcuboot.h"
 #include "device/FirmwareUpdateStarter.h"
+#include "device/LoaderArrivalEvent.h"
 #include "platform/MessageQueue.h"
 #include "platform/WorkerThreads.h"
 
@@ -61,6 +62,8 @@ void StartUpdate(UpdateKind kind, FirmwareUpdateRoutine routine, std::unique_ptr
     {
         platform::StartWorkerThread([job](std::stop_token stop) {
             job->Context.Stop = stop;
+            // At exit, a wait for the loader ends at once instead of running out its time.
+            std::stop_callback endLoaderWait(stop, [] { g_LoaderArrived.Signal(); });
             FirmwareUpdateThread(*job);
         });
     }

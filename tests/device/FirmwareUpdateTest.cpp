@@ -542,6 +542,27 @@ TEST_F(FirmwareUpdateTest, ExitStopsTheUpdateAfterTheAttemptUnderWay)
     EXPECT_TRUE(outcome->Error);
 }
 
+TEST_F(FirmwareUpdateTest, ExitEndsAWaitForALoaderThatNeverComes)
+{
+    // Far longer than ctest lets the case run: only the stop can end this wait in time.
+    platform::DeviceTimeouts timeouts = platform::GetDeviceTimeouts();
+    timeouts.LoaderArrival = std::chrono::minutes(10);
+    platform::SetDeviceTimeouts(timeouts);
+    auto device = AddDevice(IdentityBuilder(DeviceModel::PV3).Version(1, 9, 9));
+    KnowDevice(*device);
+    device->SetEnterLoaderDelay(std::nullopt);
+
+    StartFirmwareUpdate(UpdateKind::Core, StreamOf(SignedContainer("PVFW", {{1, Pattern(100, 4)}})));
+    ASSERT_TRUE(WaitUntil([&] { return Sent(*device, cmd::EnterLoader) == 1; }));
+    platform::JoinWorkerThreads();
+
+    EXPECT_EQ(Sent(*device, cmd::EnterLoader), 1u);
+    EXPECT_EQ(g_UpdateKind.load(), UpdateKind::None);
+    std::optional<UpdateOutcome> outcome = WaitForUpdateEnd(std::chrono::milliseconds(0));
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->Error);
+}
+
 // ---------------------------------------------------------------------------------------------------------------------
 // Built-in images
 

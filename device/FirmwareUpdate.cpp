@@ -148,6 +148,7 @@ void FirmwareUpdateThread(FirmwareJob& job)
     const FirmwareUpdateContext& context = job.Context;
 
     bool succeeded = false;
+    bool guardTakenOver = false;
     std::string errorText;
     for (int attempt = 0; attempt < FirmwareUpdateAttempts && !succeeded; ++attempt)
     {
@@ -155,8 +156,14 @@ void FirmwareUpdateThread(FirmwareJob& job)
         {
             if (context.Stop.stop_requested())
                 break;
-            // A container routine clears the kind before its final report; a retry runs guarded again.
-            g_UpdateKind = context.Kind;
+            // A container routine clears the kind before its final report; a retry runs guarded again. A device
+            // read may have started another update in that time: that one owns the device and its guard now.
+            UpdateKind cleared = UpdateKind::None;
+            if (g_UpdateKind.load() != context.Kind && !g_UpdateKind.compare_exchange_strong(cleared, context.Kind))
+            {
+                guardTakenOver = true;
+                break;
+            }
         }
         errorText.clear();
         try
@@ -177,7 +184,8 @@ void FirmwareUpdateThread(FirmwareJob& job)
             errorText = g_InternalError.what();
     }
 
-    g_UpdateKind = UpdateKind::None;
+    if (!guardTakenOver)
+        g_UpdateKind = UpdateKind::None;
 
     // The snapshot, not the live identity block: a removal during the update clears that.
     if (succeeded && job.Routine == &UpdateBluetoothFirmware && NeedsModuleReset(context))

@@ -45,7 +45,8 @@ void StartFirmwareUpdate(UpdateKind kind, std::unique_ptr<std::istream> image);
 void StartBluetoothFirmwareUpdate(std::unique_ptr<std::istream> image);
 
 // The worker's procedure: the job's routine in up to FirmwareUpdateAttempts attempts (fewer when the program asks
-// the update to stop), g_UpdateKind cleared, the Bluetooth module reset after a module update from a version that
+// the update to stop, or a device read has started another update between two attempts), g_UpdateKind cleared
+// unless that other update holds it, the Bluetooth module reset after a module update from a version that
 // needs it, and WM_FIRMWAREUPDATED posted.
 void FirmwareUpdateThread(FirmwareJob& job);
 

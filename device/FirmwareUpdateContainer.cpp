@@ -37,6 +37,10 @@ void UpdateFromContainer(std::istream& image, const FirmwareUpdateContext& conte
     image.clear();
     const std::vector<FirmwareSection> sections = ReadFirmwareContainer(image, ExpectedMagic(target), trailer);
 
+    // A core open sends the device into its loader and waits for it there: at exit, leave the device as it is.
+    if (context.Stop.stop_requested())
+        throw FirmwareUpdateStopped();
+
     DeviceHandle handle;
     if (hub)
         handle.OpenApplication(true);

@@ -521,6 +521,29 @@ TEST_F(FirmwareUpdateTest, RetryAfterTheKindWasClearedRunsGuardedAgain)
     EXPECT_EQ(completed[0].Sections, Received(sections));
 }
 
+TEST_F(FirmwareUpdateTest, NoRetryOnceAReadHasStartedAnotherUpdate)
+{
+    platform::DeviceTimeouts timeouts = platform::GetDeviceTimeouts();
+    timeouts.SyncRead = std::chrono::milliseconds(300);
+    platform::SetDeviceTimeouts(timeouts);
+    auto device = AddDevice(IdentityBuilder(DeviceModel::PV3).Hub(4, 0, 1, 0, 0));
+    KnowDevice(*device);
+    // The final report goes out unguarded and its acknowledgement never comes.
+    device->Inject(Fault::NoReply(cmd::ImageEnd));
+
+    StartFirmwareUpdate(UpdateKind::Hub, StreamOf(SignedContainer("ZTFW", {{3, Pattern(300, 22)}})));
+    ASSERT_TRUE(WaitUntil([&] { return Sent(*device, cmd::ImageEnd) == 1; }));
+    // Meanwhile the device's arrival was read and started the module update.
+    g_UpdateKind = UpdateKind::Bluetooth;
+
+    std::optional<UpdateOutcome> outcome = WaitForUpdateEnd();
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->Error);
+    EXPECT_EQ(Sent(*device, cmd::HubImageStart), 1u);
+    EXPECT_EQ(g_UpdateKind.load(), UpdateKind::Bluetooth);
+    g_UpdateKind = UpdateKind::None;
+}
+
 TEST_F(FirmwareUpdateTest, ExitStopsTheUpdateAfterTheAttemptUnderWay)
 {
     platform::DeviceTimeouts timeouts = platform::GetDeviceTimeouts();
@@ -560,6 +583,33 @@ TEST_F(FirmwareUpdateTest, ExitEndsAWaitForALoaderThatNeverComes)
     EXPECT_EQ(g_UpdateKind.load(), UpdateKind::None);
     std::optional<UpdateOutcome> outcome = WaitForUpdateEnd(std::chrono::milliseconds(0));
     ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->Error);
+}
+
+TEST_F(FirmwareUpdateTest, ExitBeforeTheCoreOpenLeavesTheDeviceInItsApplication)
+{
+    auto device = AddDevice(IdentityBuilder(DeviceModel::PV3).Version(1, 9, 9));
+    KnowDevice(*device);
+    std::stop_source exiting;
+    exiting.request_stop();
+    FirmwareJob job;
+    job.Routine = &UpdateFromContainer;
+    job.Image = StreamOf(SignedContainer("PVFW", {{1, Pattern(100, 4)}}));
+    job.Context.Kind = UpdateKind::Core;
+    job.Context.Type = DeviceType::PV3;
+    job.Context.Info = g_DeviceInfo;
+    job.Context.Stop = exiting.get_token();
+    g_UpdateKind = UpdateKind::Core;
+
+    FirmwareUpdateThread(job);
+
+    // Not sent into its loader, where it would sit without firmware being sent.
+    EXPECT_EQ(Requests(*device), RequestList{});
+    EXPECT_EQ(device->GetForm(), Form::Application);
+    EXPECT_EQ(g_UpdateKind.load(), UpdateKind::None);
+    std::optional<UpdateOutcome> outcome = WaitForUpdateEnd(std::chrono::milliseconds(0));
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->Core);
     EXPECT_TRUE(outcome->Error);
 }
 

@@ -97,7 +97,7 @@ TEST_F(LiveDataTest, ReadsEveryFieldOfALiveReport)
     for (int bit = 0; bit < LiveReport::LedBitCount; ++bit)
         EXPECT_EQ(report.LedBit(bit), bit == 0 || bit == 33 || bit == 40 || bit == 46) << bit;
     EXPECT_TRUE(report.InhibitMotion());
-    EXPECT_EQ(report.Problems, 0x22u);
+    EXPECT_EQ(uint32_t{report.Problems}, 0x22u);  // a copy: the packed field is not aligned for a reference
     EXPECT_EQ(report.InfoChanged, 1);
     // Bytes past the 253 read are zero.
     const auto* bytes = reinterpret_cast<const uint8_t*>(&report);

@@ -12,15 +12,6 @@
 #include <mutex>
 #include <thread>
 
-std::string WithVendorId(std::string text)
-{
-    char vendor[5];
-    std::snprintf(vendor, sizeof vendor, "%04X", static_cast<unsigned>(DeviceVendorId));
-    for (std::size_t at = text.find("VVVV"); at != std::string::npos; at = text.find("VVVV", at))
-        text.replace(at, 4, vendor);
-    return text;
-}
-
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -8,6 +8,7 @@
 #include "platform/TickClock.h"
 #include "platform/WindowMessage.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/VendorIdText.h"
 
 #include <chrono>
 #include <cstdint>
@@ -15,8 +16,6 @@
 #include <string>
 #include <vector>
 
-// Writes the family's vendor id where a text says VVVV, so ids can be written as the system lists them.
-std::string WithVendorId(std::string text);
 
 // Polls the condition until it holds or the time is up; true when it held.
 bool WaitUntil(const std::function<bool()>& condition,

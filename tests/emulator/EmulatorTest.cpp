@@ -5,6 +5,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/RecordingMessageQueue.h"
 #include "platform/TickClock.h"
+#include "tests/support/VendorIdText.h"
 #include "platform/WindowRegistry.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +22,6 @@ namespace
 using namespace emulator;
 using namespace std::chrono_literals;
 using platform::HidStatus;
-
-std::string WithVendorId(std::string text)
-{
-    char vendor[5];
-    std::snprintf(vendor, sizeof vendor, "%04X", static_cast<unsigned>(DeviceVendorId));
-    for (std::size_t at = text.find("VVVV"); at != std::string::npos; at = text.find("VVVV", at))
-        text.replace(at, 4, vendor);
-    return text;
-}
 
 Report Request(std::uint8_t code, std::uint8_t length = 0, std::uint8_t payload0 = 0)
 {

@@ -8,7 +8,6 @@
 #include "platform/WindowRegistry.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 

@@ -1,6 +1,6 @@
 #include "device/FirmwareUpdateStarter.h"
 
-#include "device/FirmwareUpdate.h"
+#include "device/firmware/FirmwareUpdate.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #include "device/ReadDevice.h"
 
 #include "device/ActionEncoding.h"
-#include "device/AutomaticFirmwareUpdate.h"
+#include "device/firmware/AutomaticFirmwareUpdate.h"
 #include "device/DeviceHandle.h"
 #include "device/DeviceIdentity.h"
 #include "device/DeviceLinkHost.h"

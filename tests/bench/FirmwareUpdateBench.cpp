@@ -2,11 +2,11 @@
 // beside the time the same reports need on the USB link (about 1 ms per report): the sections of a verified hub
 // container, the Bluetooth module image, and the Pelvoro 4 image with its SHA-256. The container's whole update
 // (signature verification included) is measured as well.
-#include "device/Crypto.h"
+#include "device/firmware/Crypto.h"
 #include "device/DeviceHandle.h"
-#include "device/FirmwareContainer.h"
-#include "device/FirmwareUpdateContainer.h"
-#include "device/FirmwareUpdateTransfer.h"
+#include "device/firmware/FirmwareContainer.h"
+#include "device/firmware/FirmwareUpdateContainer.h"
+#include "device/firmware/FirmwareUpdateTransfer.h"
 #include "emulator/EmulatedFirmware.h"
 #include "emulator/EmulatedHidBackend.h"
 #include "platform/HidBackend.h"

@@ -3,7 +3,7 @@
 // device link asks of them.
 #pragma once
 
-#include "device/AutomaticFirmwareUpdate.h"
+#include "device/firmware/AutomaticFirmwareUpdate.h"
 #include "device/DeviceLinkHost.h"
 #include "device/FirmwareUpdateStarter.h"
 #include "emulator/EmulatedDevice.h"

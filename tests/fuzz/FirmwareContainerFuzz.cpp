@@ -1,6 +1,6 @@
 // Firmware containers are files a technician chooses: any bytes must end in sections or an exception.
-#include "device/Crypto.h"
-#include "device/FirmwareContainer.h"
+#include "device/firmware/Crypto.h"
+#include "device/firmware/FirmwareContainer.h"
 
 #include <cstddef>
 #include <cstdint>

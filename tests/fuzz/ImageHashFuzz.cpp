@@ -1,6 +1,6 @@
 // MCUboot images are files a technician chooses: any bytes must give a hash or an exception.
 #include "device/DeviceState.h"
-#include "device/ImageHash.h"
+#include "device/firmware/ImageHash.h"
 
 #include <cstddef>
 #include <cstdint>

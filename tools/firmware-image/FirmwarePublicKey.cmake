@@ -22,7 +22,7 @@ function(ostrelan_add_firmware_public_key target)
   set(source "${CMAKE_CURRENT_BINARY_DIR}/generated/FirmwarePublicKey.cpp")
   file(CONFIGURE OUTPUT "${source}" CONTENT
 "// Generated from OSTRELAN_FIRMWARE_PUBLIC_KEY; do not edit.
-#include \"device/FirmwareContainer.h\"
+#include \"device/firmware/FirmwareContainer.h\"
 
 namespace
 {

@@ -1,5 +1,5 @@
-#include "device/Crypto.h"
-#include "device/FirmwareContainer.h"
+#include "device/firmware/Crypto.h"
+#include "device/firmware/FirmwareContainer.h"
 #include "tests/support/TestSupport.h"
 #include "tools/firmware-image/FirmwareContainerWriter.h"
 #include "tools/firmware-image/FirmwareSigningKey.h"

@@ -1,4 +1,4 @@
-#include "device/Crypto.h"
+#include "device/firmware/Crypto.h"
 
 // Debian's LibTomCrypt is built without TomsFastMath; LibTomMath is the same family's provider.
 #define LTM_DESC

@@ -1,8 +1,8 @@
-#include "device/ImageHash.h"
+#include "device/firmware/ImageHash.h"
 
-#include "device/Crypto.h"
+#include "device/firmware/Crypto.h"
 #include "device/DeviceState.h"
-#include "device/FirmwareContainer.h"
+#include "device/firmware/FirmwareContainer.h"
 
 #include <cstdint>
 #include <cstring>

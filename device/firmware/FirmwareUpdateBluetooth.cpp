@@ -1,8 +1,8 @@
-#include "device/FirmwareUpdateBluetooth.h"
+#include "device/firmware/FirmwareUpdateBluetooth.h"
 
 #include "device/DeviceHandle.h"
-#include "device/FirmwareUpdateImages.h"
-#include "device/FirmwareUpdateTransfer.h"
+#include "device/firmware/FirmwareUpdateImages.h"
+#include "device/firmware/FirmwareUpdateTransfer.h"
 
 #include <cstdint>
 

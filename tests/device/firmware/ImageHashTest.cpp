@@ -1,5 +1,5 @@
 #include "device/DeviceState.h"
-#include "device/ImageHash.h"
+#include "device/firmware/ImageHash.h"
 #include "tests/support/TestSupport.h"
 #include "tools/firmware-image/McubootImageWriter.h"
 #include "tools/firmware-image/ToolCrypto.h"

@@ -1,9 +1,9 @@
-#include "device/FirmwareUpdateMcuboot.h"
+#include "device/firmware/FirmwareUpdateMcuboot.h"
 
 #include "device/DeviceErrors.h"
 #include "device/DeviceHandle.h"
-#include "device/FirmwareUpdateTransfer.h"
-#include "device/ImageHash.h"
+#include "device/firmware/FirmwareUpdateTransfer.h"
+#include "device/firmware/ImageHash.h"
 
 #include <span>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 // below version 2 first receive the built-in helper image, then the module image follows.
 #pragma once
 
-#include "device/FirmwareUpdateContext.h"
+#include "device/firmware/FirmwareUpdateContext.h"
 
 #include <istream>
 

@@ -1,4 +1,4 @@
-#include "device/FirmwareUpdateImages.h"
+#include "device/firmware/FirmwareUpdateImages.h"
 
 #include "res/firmware/FirmwareImages.h"
 

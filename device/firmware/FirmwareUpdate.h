@@ -5,7 +5,7 @@
 #pragma once
 
 #include "device/DeviceState.h"
-#include "device/FirmwareUpdateContext.h"
+#include "device/firmware/FirmwareUpdateContext.h"
 #include "platform/WindowMessage.h"
 
 #include <cstdint>

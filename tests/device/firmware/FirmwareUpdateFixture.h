@@ -2,7 +2,7 @@
 // program trusts for the case, images built with it, and the wait for the update's end.
 #pragma once
 
-#include "device/FirmwareContainer.h"
+#include "device/firmware/FirmwareContainer.h"
 #include "emulator/EmulatedDevice.h"
 #include "tests/device/DeviceTransferFixture.h"
 #include "tools/firmware-image/FirmwareSigningKey.h"

@@ -1,7 +1,7 @@
-#include "tests/device/FirmwareUpdateFixture.h"
+#include "tests/device/firmware/FirmwareUpdateFixture.h"
 
-#include "device/Crypto.h"
-#include "device/FirmwareUpdate.h"
+#include "device/firmware/Crypto.h"
+#include "device/firmware/FirmwareUpdate.h"
 #include "platform/WorkerThreads.h"
 #include "res/firmware/FirmwareImages.h"
 #include "tools/firmware-image/FirmwareContainerWriter.h"

@@ -5,7 +5,7 @@
 
 #include "device/DeviceHandle.h"
 #include "device/DeviceReport.h"
-#include "device/FirmwareContainer.h"
+#include "device/firmware/FirmwareContainer.h"
 
 #include <cstdint>
 #include <istream>

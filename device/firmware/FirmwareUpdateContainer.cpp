@@ -1,8 +1,8 @@
-#include "device/FirmwareUpdateContainer.h"
+#include "device/firmware/FirmwareUpdateContainer.h"
 
 #include "device/DeviceHandle.h"
-#include "device/FirmwareContainer.h"
-#include "device/FirmwareUpdateTransfer.h"
+#include "device/firmware/FirmwareContainer.h"
+#include "device/firmware/FirmwareUpdateTransfer.h"
 
 #include <stdexcept>
 #include <string>

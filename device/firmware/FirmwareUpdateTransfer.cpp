@@ -1,6 +1,6 @@
-#include "device/FirmwareUpdateTransfer.h"
+#include "device/firmware/FirmwareUpdateTransfer.h"
 
-#include "device/Crypto.h"
+#include "device/firmware/Crypto.h"
 #include "device/DeviceErrors.h"
 #include "device/DeviceState.h"
 

@@ -2,7 +2,7 @@
 // already holds it, then installed. The next device read confirms it.
 #pragma once
 
-#include "device/FirmwareUpdateContext.h"
+#include "device/firmware/FirmwareUpdateContext.h"
 
 #include <istream>
 

@@ -1,4 +1,4 @@
-#include "device/AutomaticFirmwareUpdate.h"
+#include "device/firmware/AutomaticFirmwareUpdate.h"
 
 #include "device/DeviceIdentity.h"
 #include "device/FirmwareUpdateStarter.h"

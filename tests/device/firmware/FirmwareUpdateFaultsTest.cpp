@@ -1,9 +1,9 @@
 // Faults at the first, a middle and the last report of every firmware transfer: the attempts the update makes, the
 // text it ends with, the update state cleared afterwards, and no wait without end.
 #include "device/DeviceErrors.h"
-#include "device/FirmwareUpdate.h"
+#include "device/firmware/FirmwareUpdate.h"
 #include "emulator/EmulatedFirmware.h"
-#include "tests/device/FirmwareUpdateFixture.h"
+#include "tests/device/firmware/FirmwareUpdateFixture.h"
 #include "tools/firmware-image/McubootImageWriter.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "device/FirmwareContainer.h"
+#include "device/firmware/FirmwareContainer.h"
 
-#include "device/Crypto.h"
+#include "device/firmware/Crypto.h"
 
 #include <tomcrypt.h>
 

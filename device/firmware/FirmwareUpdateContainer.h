@@ -2,7 +2,7 @@
 // the device's loader, and the firmware of the hub behind a joystick, which the joystick forwards.
 #pragma once
 
-#include "device/FirmwareUpdateContext.h"
+#include "device/firmware/FirmwareUpdateContext.h"
 
 #include <istream>
 

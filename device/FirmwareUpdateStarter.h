@@ -1,24 +1,21 @@
-// Starting the firmware updates that a device read decides on by itself. The updates run on the firmware-update
-// worker; tests install a starter that records the calls.
+// How the device link reaches the firmware updates, which live in a library above it (device/firmware): a device
+// read hands its update decisions to the starter that the application installs. Tests install their own.
 #pragma once
+
+#include <string>
 
 class FirmwareUpdateStarter
 {
 public:
     virtual ~FirmwareUpdateStarter() = default;
 
-    // Each either starts its update (g_UpdateKind set, the main sheet told, the worker running) or throws before
-    // anything has changed, for example when the built-in image is not available.
-
-    // The device's core firmware from the built-in image for g_DeviceType.
-    virtual void StartCoreFirmwareUpdate() = 0;
-    // The Bluetooth module's firmware from the built-in image.
-    virtual void StartBluetoothFirmwareUpdate() = 0;
-    // The firmware of the hub behind a joystick from the built-in hub container.
-    virtual void StartHubFirmwareUpdate() = 0;
+    // The update decisions at the end of a read: asks the user first where an update clears the Bluetooth pairings,
+    // then starts at most one update. A start that fails makes its message errorText. Returns false when the user
+    // declined (the main sheet was asked to close and the read ends there).
+    virtual bool StartAutomaticUpdate(bool coreUpdateNeeded, std::string& errorText) = 0;
 };
 
-// The starter in use: the firmware update's own (BuiltInFirmwareUpdateStarter) until another is set.
-FirmwareUpdateStarter& GetFirmwareUpdateStarter();
-// The caller keeps the starter alive while it is installed; nullptr restores the default.
+// The starter installed, or nullptr: a program without firmware updates then starts none.
+FirmwareUpdateStarter* GetFirmwareUpdateStarter();
+// The caller keeps the starter alive while it is installed; nullptr removes it.
 void SetFirmwareUpdateStarter(FirmwareUpdateStarter* starter);

@@ -1,13 +1,13 @@
 #include "device/ReadDevice.h"
 
 #include "device/ActionEncoding.h"
-#include "device/firmware/AutomaticFirmwareUpdate.h"
 #include "device/DeviceHandle.h"
 #include "device/DeviceIdentity.h"
 #include "device/DeviceLinkHost.h"
 #include "device/DeviceState.h"
 #include "device/DeviceStateReset.h"
 #include "device/FeatureReports.h"
+#include "device/FirmwareUpdateStarter.h"
 #include "model/DeviceSettings.h"
 #include "platform/HidBackend.h"
 
@@ -123,53 +123,6 @@ AttemptResult ReadOnce(DeviceHandle& handle, bool& coreUpdateNeeded)
     return AttemptResult::Read;
 }
 
-// The decisions of a finished read. Returns false when the user declined the Bluetooth update (the main sheet was
-// asked to close and the read ends). A start that fails makes its message the error text.
-bool MakeUpdateDecisions(bool coreUpdateNeeded, std::string& errorText)
-{
-    DeviceLinkHost& host = GetDeviceLinkHost();
-    if (host.AreAllFeaturesVisible() && !host.UpdateAllFirmware())
-        return true;
-
-    const std::string serialNumber = g_SerialNumber;
-    const bool needsConsent = BluetoothUpdateNeedsConsent(g_DeviceInfo);
-    bool consented = false;
-    if (errorText.empty() && needsConsent &&
-        !g_AutomaticUpdateHistory.WasStarted(AutomaticUpdate::Bluetooth, serialNumber))
-    {
-        if (!host.ConfirmWarning(BluetoothUpdateCaption, BluetoothUpdateQuestion))
-        {
-            PostCloseMainSheet();
-            return false;
-        }
-        consented = true;
-    }
-
-    AutomaticUpdate update = ChooseAutomaticUpdate(coreUpdateNeeded, g_DeviceInfo, SerialAllowsBluetoothUpdate());
-    if (update == AutomaticUpdate::None)
-    {
-        host.ClearUpdateAllFirmware();
-        return true;
-    }
-    // One update at a time, and the same one only once for a device: when it is still needed afterwards it failed or
-    // did not take, and starting it again would only fail again. An update that clears the Bluetooth pairings waits
-    // for a read in which the user could agree to it.
-    if (g_UpdateKind.load() != UpdateKind::None || g_AutomaticUpdateHistory.WasStarted(update, serialNumber) ||
-        (update == AutomaticUpdate::Bluetooth && needsConsent && !consented))
-        return true;
-
-    g_AutomaticUpdateHistory.RecordStart(update, serialNumber);
-    try
-    {
-        StartAutomaticUpdate(update);
-    }
-    catch (const std::exception& failure)
-    {
-        errorText = failure.what();
-    }
-    return true;
-}
-
 void ConfirmInstalledImage(DeviceHandle& handle, std::string& errorText)
 {
     if (g_DeviceType != DeviceType::PV4 || !g_ImageConfirmPending.load())
@@ -225,7 +178,8 @@ void ReadDevice()
 
     g_Settings.Validate();
 
-    if (!MakeUpdateDecisions(coreUpdateNeeded, errorText))
+    FirmwareUpdateStarter* starter = GetFirmwareUpdateStarter();
+    if (starter != nullptr && !starter->StartAutomaticUpdate(coreUpdateNeeded, errorText))
         return;
 
     ConfirmInstalledImage(handle, errorText);

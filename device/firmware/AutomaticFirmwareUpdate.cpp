@@ -1,7 +1,12 @@
 #include "device/firmware/AutomaticFirmwareUpdate.h"
 
 #include "device/DeviceIdentity.h"
-#include "device/FirmwareUpdateStarter.h"
+#include "device/DeviceLinkHost.h"
+#include "device/ReadDevice.h"
+#include "device/firmware/FirmwareUpdate.h"
+#include "device/firmware/FirmwareUpdateImages.h"
+
+#include <exception>
 
 AutomaticUpdateHistory g_AutomaticUpdateHistory;
 
@@ -41,23 +46,88 @@ AutomaticUpdate ChooseAutomaticUpdate(bool coreUpdateNeeded, const DeviceInfo& i
     return AutomaticUpdate::None;
 }
 
-void StartAutomaticUpdate(AutomaticUpdate update)
+void AutomaticFirmwareUpdateStarter::Start(AutomaticUpdate update)
 {
-    FirmwareUpdateStarter& starter = GetFirmwareUpdateStarter();
     switch (update)
     {
     case AutomaticUpdate::Core:
-        starter.StartCoreFirmwareUpdate();
+        StartCoreFirmwareUpdate();
         break;
     case AutomaticUpdate::Bluetooth:
-        starter.StartBluetoothFirmwareUpdate();
+        StartBluetoothFirmwareUpdate();
         break;
     case AutomaticUpdate::Hub:
-        starter.StartHubFirmwareUpdate();
+        StartHubFirmwareUpdate();
         break;
     case AutomaticUpdate::None:
         break;
     }
+}
+
+bool AutomaticFirmwareUpdateStarter::StartAutomaticUpdate(bool coreUpdateNeeded, std::string& errorText)
+{
+    DeviceLinkHost& host = GetDeviceLinkHost();
+    if (host.AreAllFeaturesVisible() && !host.UpdateAllFirmware())
+        return true;
+
+    const std::string serialNumber = g_SerialNumber;
+    const bool needsConsent = BluetoothUpdateNeedsConsent(g_DeviceInfo);
+    bool consented = false;
+    if (errorText.empty() && needsConsent &&
+        !g_AutomaticUpdateHistory.WasStarted(AutomaticUpdate::Bluetooth, serialNumber))
+    {
+        if (!host.ConfirmWarning(BluetoothUpdateCaption, BluetoothUpdateQuestion))
+        {
+            PostCloseMainSheet();
+            return false;
+        }
+        consented = true;
+    }
+
+    AutomaticUpdate update = ChooseAutomaticUpdate(coreUpdateNeeded, g_DeviceInfo, SerialAllowsBluetoothUpdate());
+    if (update == AutomaticUpdate::None)
+    {
+        host.ClearUpdateAllFirmware();
+        return true;
+    }
+    // One update at a time, and the same one only once for a device: when it is still needed afterwards it failed or
+    // did not take, and starting it again would only fail again. An update that clears the Bluetooth pairings waits
+    // for a read in which the user could agree to it.
+    if (g_UpdateKind.load() != UpdateKind::None || g_AutomaticUpdateHistory.WasStarted(update, serialNumber) ||
+        (update == AutomaticUpdate::Bluetooth && needsConsent && !consented))
+        return true;
+
+    g_AutomaticUpdateHistory.RecordStart(update, serialNumber);
+    try
+    {
+        Start(update);
+    }
+    catch (const std::exception& failure)
+    {
+        errorText = failure.what();
+    }
+    return true;
+}
+
+void AutomaticFirmwareUpdateStarter::StartCoreFirmwareUpdate()
+{
+    ::StartCoreFirmwareUpdate();
+}
+
+void AutomaticFirmwareUpdateStarter::StartBluetoothFirmwareUpdate()
+{
+    ::StartBluetoothFirmwareUpdate(LoadFirmwareResource(FirmwareResourceBluetoothModule));
+}
+
+void AutomaticFirmwareUpdateStarter::StartHubFirmwareUpdate()
+{
+    StartFirmwareUpdate(UpdateKind::Hub, LoadFirmwareResource(FirmwareResourceZentrovacCore));
+}
+
+AutomaticFirmwareUpdateStarter& BuiltInFirmwareUpdateStarter()
+{
+    static AutomaticFirmwareUpdateStarter starter;
+    return starter;
 }
 
 bool AutomaticUpdateHistory::WasStarted(AutomaticUpdate update, const std::string& serialNumber) const

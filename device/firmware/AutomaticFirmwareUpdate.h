@@ -4,6 +4,7 @@
 #pragma once
 
 #include "device/DeviceState.h"
+#include "device/FirmwareUpdateStarter.h"
 
 #include <set>
 #include <string>
@@ -28,8 +29,29 @@ bool HubNeedsUpdate(const DeviceInfo& info);
 // allows it, else the hub.
 AutomaticUpdate ChooseAutomaticUpdate(bool coreUpdateNeeded, const DeviceInfo& info, bool serialAllowsBluetooth);
 
-// Runs the update's starter (FirmwareUpdateStarter); throws what the starter throws.
-void StartAutomaticUpdate(AutomaticUpdate update);
+// The starter that the application installs (SetFirmwareUpdateStarter): decides what a read needs and starts it
+// from the built-in images. Tests replace the three starts.
+class AutomaticFirmwareUpdateStarter : public FirmwareUpdateStarter
+{
+public:
+    bool StartAutomaticUpdate(bool coreUpdateNeeded, std::string& errorText) override;
+
+    // Each either starts its update (g_UpdateKind set, the main sheet told, the worker running) or throws before
+    // anything has changed, for example when the built-in image is not available.
+
+    // The device's core firmware from the built-in image for g_DeviceType.
+    virtual void StartCoreFirmwareUpdate();
+    // The Bluetooth module's firmware from the built-in image.
+    virtual void StartBluetoothFirmwareUpdate();
+    // The firmware of the hub behind a joystick from the built-in hub container.
+    virtual void StartHubFirmwareUpdate();
+
+private:
+    void Start(AutomaticUpdate update);
+};
+
+// The starter from the built-in images, for the application to install.
+AutomaticFirmwareUpdateStarter& BuiltInFirmwareUpdateStarter();
 
 // Which automatic updates were started for which device (by serial number) while the program runs. UI thread only.
 class AutomaticUpdateHistory

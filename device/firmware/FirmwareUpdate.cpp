@@ -8,7 +8,6 @@
 #include "device/firmware/FirmwareUpdateContainer.h"
 #include "device/firmware/FirmwareUpdateImages.h"
 #include "device/firmware/FirmwareUpdateMcuboot.h"
-#include "device/FirmwareUpdateStarter.h"
 #include "device/LoaderArrivalEvent.h"
 #include "platform/MessageQueue.h"
 #include "platform/WorkerThreads.h"
@@ -91,20 +90,6 @@ void PostFirmwareUpdated(bool core, bool succeeded, const std::string& errorText
         message.Payload = errorText;
     platform::PostMessage(GetDeviceLinkHost().MainSheetWindow(), std::move(message));
 }
-
-class BuiltInImageStarter final : public FirmwareUpdateStarter
-{
-public:
-    void StartCoreFirmwareUpdate() override { ::StartCoreFirmwareUpdate(); }
-    void StartBluetoothFirmwareUpdate() override
-    {
-        ::StartBluetoothFirmwareUpdate(LoadFirmwareResource(FirmwareResourceBluetoothModule));
-    }
-    void StartHubFirmwareUpdate() override
-    {
-        StartFirmwareUpdate(UpdateKind::Hub, LoadFirmwareResource(FirmwareResourceZentrovacCore));
-    }
-};
 
 }  // namespace
 
@@ -202,10 +187,4 @@ void FirmwareUpdateThread(FirmwareJob& job)
 
     PostFirmwareUpdated(context.Kind == UpdateKind::Core, succeeded, errorText);
     job.Image.reset();
-}
-
-FirmwareUpdateStarter& BuiltInFirmwareUpdateStarter()
-{
-    static BuiltInImageStarter starter;
-    return starter;
 }

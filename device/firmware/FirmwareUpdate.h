@@ -12,8 +12,6 @@
 #include <istream>
 #include <memory>
 
-class FirmwareUpdateStarter;
-
 // Posted once per update to the main sheet when the update has ended: WParam 1 after a core update, else 0; the
 // payload is the error text (a std::string) when the update failed, else empty.
 constexpr std::uint32_t WM_FIRMWAREUPDATED = WM_APP + 3;
@@ -49,6 +47,3 @@ void StartBluetoothFirmwareUpdate(std::unique_ptr<std::istream> image);
 // unless that other update holds it, the Bluetooth module reset after a module update from a version that
 // needs it, and WM_FIRMWAREUPDATED posted.
 void FirmwareUpdateThread(FirmwareJob& job);
-
-// The starters of the updates that a device read decides on, from the built-in images.
-FirmwareUpdateStarter& BuiltInFirmwareUpdateStarter();

@@ -5,7 +5,6 @@
 
 #include "device/firmware/AutomaticFirmwareUpdate.h"
 #include "device/DeviceLinkHost.h"
-#include "device/FirmwareUpdateStarter.h"
 #include "emulator/EmulatedDevice.h"
 #include "tests/device/DeviceLinkFixture.h"
 
@@ -39,8 +38,9 @@ public:
     std::vector<std::pair<std::string, std::string>> Questions;  // caption, text
 };
 
-// Like the real starters, a started update counts as running (g_UpdateKind) from its start on.
-class RecordingStarter : public FirmwareUpdateStarter
+// The automatic update decisions with starts that are recorded. Like the real starters, a started update counts as
+// running (g_UpdateKind) from its start on.
+class RecordingStarter : public AutomaticFirmwareUpdateStarter
 {
 public:
     void StartCoreFirmwareUpdate() override { Start(AutomaticUpdate::Core, UpdateKind::Core); }

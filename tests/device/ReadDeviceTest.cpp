@@ -94,6 +94,21 @@ TEST_F(ReadDeviceTest, LoaderGivesOnlyTheFirstEightIdentityBytesAndStartsTheCore
     EXPECT_EQ(TakeStateChanges(), std::vector<std::string>{""});
 }
 
+TEST_F(ReadDeviceTest, WithoutAnInstalledStarterAnOutdatedDeviceIsReadAndNothingStarts)
+{
+    SetFirmwareUpdateStarter(nullptr);
+    AddDevice(IdentityBuilder(DeviceModel::PV3).Version(1, 9, 9).Bluetooth(16).Serial("2346").Hub(2, 1, 1, 0, 0));
+    m_Host.UpdateAll = true;
+
+    ReadDevice();
+
+    EXPECT_EQ(g_UpdateKind.load(), UpdateKind::None);
+    EXPECT_TRUE(m_Starter.Started.empty());
+    EXPECT_TRUE(m_Host.Questions.empty());
+    EXPECT_EQ(g_SerialNumber, "2346");
+    EXPECT_EQ(TakeStateChanges(), std::vector<std::string>{""});
+}
+
 struct VersionCase
 {
     DeviceModel Model;

@@ -1,12 +1,12 @@
 #include "device/ActionEncoding.h"
 
+#include "device/DeviceErrors.h"
 #include "model/ActionCatalog.h"
 #include "model/ActionText.h"
 #include "model/DeviceSettings.h"
 #include "model/Utf8.h"
 
 #include <charconv>
-#include <exception>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -27,7 +27,9 @@ constexpr int MaxSequenceDepth = 8;
 // the full length, as the device counts it.
 std::string TakeBytes(const std::string& data, size_t& offset, uint32_t length)
 {
-    std::string bytes = data.substr(offset, length);  // std::out_of_range when offset lies beyond the end
+    if (offset > data.size())
+        throw std::runtime_error(ActionDataEndsEarlyText);
+    std::string bytes = data.substr(offset, length);
     offset += length;
     return bytes;
 }
@@ -38,7 +40,7 @@ std::string FormatSeconds(uint32_t milliseconds)
     char text[32];
     auto result = std::to_chars(std::begin(text), std::end(text), milliseconds * 0.001, std::chars_format::general, 6);
     if (result.ec != std::errc())
-        throw std::exception();
+        throw std::runtime_error("The repeat time of a signal action cannot be shown.");
     return std::string(text, result.ptr);
 }
 
@@ -76,7 +78,7 @@ std::string DecodeAction(uint32_t kind, const std::string& data, size_t& offset,
     case uint32_t(ActionKind::Sequence):
     {
         if (depth >= MaxSequenceDepth)
-            throw std::exception();
+            throw std::runtime_error(ActionDataTooDeepText);
         std::string text;
         // Every item consumes at least its kind's byte, so a count larger than the data ends in a throw.
         for (uint32_t count = DecodeVarint(data, offset); count > 0; --count)
@@ -127,7 +129,7 @@ void SetActionTableEntry(ActionTable& table, size_t slot, const ActionTableEntry
 uint32_t DecodeVarint(const std::string& data, size_t& offset)
 {
     if (offset >= data.size())
-        throw std::exception();
+        throw std::runtime_error(ActionDataEndsEarlyText);
     uint32_t value = 0;
     size_t taken = 0;
     uint8_t byte = 0;

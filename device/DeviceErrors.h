@@ -8,3 +8,10 @@ inline constexpr const char* DeviceConnectErrorText = "An error occurred while c
 inline constexpr const char* UpdateInProgressText =
     "Cannot perform a device operation while a firmware update is in progress.";
 inline constexpr const char* NoDeviceText = "No device is connected.";
+// The device answered a request, but not with the reply the request asks for.
+inline constexpr const char* UnexpectedReplyText = "The device sent an unexpected reply.";
+inline constexpr const char* SerialNumberReadErrorText = "The serial number of the device could not be read.";
+// The action data the device holds does not decode.
+inline constexpr const char* ActionDataTooLongText = "The device reports more action data than it can send.";
+inline constexpr const char* ActionDataEndsEarlyText = "The action data of the device ends in the middle of an action.";
+inline constexpr const char* ActionDataTooDeepText = "The action data of the device nests sequences too deeply.";

@@ -1,12 +1,13 @@
 #include "device/DeviceIdentity.h"
 
+#include "device/DeviceErrors.h"
 #include "device/DeviceHandle.h"
 #include "device/FeatureReports.h"
 #include "model/Utf8.h"
 
 #include <climits>
 #include <cstring>
-#include <exception>
+#include <stdexcept>
 #include <string>
 
 namespace
@@ -58,7 +59,7 @@ void ReadDeviceInfo()
     DeviceReport reply;
     if (!ReadFeatureReport(handle, reply) || reply.Command != CmdInfo || reply.Index != 0 ||
         reply.Length < MinimumInfoLength)
-        throw std::exception();
+        throw std::runtime_error(UnexpectedReplyText);
 
     static_assert(sizeof(DeviceInfo) <= DeviceReport::MaxPayload);
     std::memcpy(&g_DeviceInfo, reply.Payload, sizeof g_DeviceInfo);

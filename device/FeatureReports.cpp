@@ -3,7 +3,6 @@
 #include "device/DeviceErrors.h"
 
 #include <cstring>
-#include <exception>
 #include <stdexcept>
 
 void WriteFeatureReport(DeviceHandle& handle, const DeviceReport& report)
@@ -29,6 +28,6 @@ DeviceReport ReadExpectedFeature(DeviceHandle& handle, DeviceCommand command, ui
 {
     DeviceReport reply;
     if (!ReadFeatureReport(handle, reply) || reply.Command != command || reply.Index != index || reply.Length != length)
-        throw std::exception();
+        throw std::runtime_error(UnexpectedReplyText);
     return reply;
 }

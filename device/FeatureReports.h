@@ -17,6 +17,6 @@ void WriteAcknowledgedFeature(DeviceHandle& handle, const DeviceReport& report);
 // succeeded; the caller judges the reply's Command, Index and Length.
 bool ReadFeatureReport(DeviceHandle& handle, DeviceReport& reply);
 
-// Reads the next reply and requires exactly this Command, Index and Length; anything else throws a plain
-// std::exception (the device's answer did not match).
+// Reads the next reply and requires exactly this Command, Index and Length; anything else throws
+// std::runtime_error with UnexpectedReplyText.
 DeviceReport ReadExpectedFeature(DeviceHandle& handle, DeviceCommand command, uint8_t index, uint8_t length);

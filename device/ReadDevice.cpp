@@ -3,6 +3,7 @@
 #include "device/ActionEncoding.h"
 #include "device/DeviceHandle.h"
 #include "device/DeviceIdentity.h"
+#include "device/DeviceErrors.h"
 #include "device/DeviceLinkHost.h"
 #include "device/DeviceState.h"
 #include "device/DeviceStateReset.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <optional>
 #include <string>
 
@@ -32,7 +34,7 @@ void ReadSerialNumber(DeviceHandle& handle)
 {
     std::optional<std::string> serial = handle.Handle->GetSerialNumberString();
     if (!serial)
-        throw std::exception();
+        throw std::runtime_error(SerialNumberReadErrorText);
     g_SerialNumber = DeviceSerialNumberText(*serial);
 }
 
@@ -45,7 +47,7 @@ bool ReadLoaderInfo(DeviceHandle& handle)
     if (sent.Status == platform::HidStatus::InvalidFunction)
         return false;
     if (!sent)
-        throw std::exception();
+        throw std::runtime_error(DeviceUpdateErrorText);
 
     DeviceReport reply;
     handle.ReadReport(reply, CmdInfo, LoaderInfoLength);
@@ -78,7 +80,7 @@ void ReadJoystickSettings(DeviceHandle& handle)
     for (int64_t chunk = 0; dataLength - ChunkSize * chunk > 0; ++chunk)
     {
         if (chunk > UINT8_MAX)
-            throw std::exception();
+            throw std::runtime_error(ActionDataTooLongText);
         const auto length = static_cast<uint8_t>(std::min(ChunkSize, dataLength - ChunkSize * chunk));
         DeviceReport part = ReadExpectedFeature(handle, CmdActionData, static_cast<uint8_t>(chunk), length);
         actions.Data.append(reinterpret_cast<const char*>(part.Payload), length);

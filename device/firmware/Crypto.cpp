@@ -4,7 +4,6 @@
 #define LTM_DESC
 #include <tomcrypt.h>
 
-#include <exception>
 #include <mutex>
 
 const std::runtime_error g_InternalError("An internal error occurred.");
@@ -22,11 +21,9 @@ void InitCryptography()
 
     // Registering an already registered descriptor returns its existing slot.
     const int prng = register_prng(&sprng_desc);
-    if (prng < 0)
-        throw std::exception();
     prng_state state;
-    if (prng_descriptor[prng].start(&state) != CRYPT_OK)
-        throw std::exception();
+    if (prng < 0 || prng_descriptor[prng].start(&state) != CRYPT_OK)
+        throw std::runtime_error(RandomGeneratorErrorText);
 
     const int sha1 = register_hash(&sha1_desc);
     if (sha1 < 0)

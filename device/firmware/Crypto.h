@@ -8,6 +8,8 @@ struct ltc_hash_descriptor;
 // Internal failures throw a copy of this ("An internal error occurred.").
 extern const std::runtime_error g_InternalError;
 
+inline constexpr const char* RandomGeneratorErrorText = "The random number generator could not be started.";
+
 // LibTomCrypt's registered SHA-1 and SHA-256; null until InitCryptography has run.
 extern const ltc_hash_descriptor* g_Sha1Descriptor;
 extern const ltc_hash_descriptor* g_Sha256Descriptor;

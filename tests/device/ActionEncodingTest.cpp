@@ -1,5 +1,6 @@
 #include "device/ActionEncoding.h"
 
+#include "device/DeviceErrors.h"
 #include "device/DeviceState.h"
 #include "model/ActionCatalog.h"
 #include "model/ActionText.h"
@@ -13,7 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 #include <vector>
 
 namespace
@@ -51,8 +51,9 @@ DeviceSettings EmptySettings()
 enum class Failure
 {
     None,
-    Plain,       // the message-less std::exception of a number read where no byte is left
-    OutOfRange,  // a run, signal or name taken from beyond the end
+    EndsEarly,  // a number, run, signal or name read where the data has ended
+    TooDeep,    // sequences nested deeper than the device allows
+    Other,
 };
 
 template <typename Action>
@@ -63,13 +64,12 @@ Failure FailureOf(Action action)
         action();
         return Failure::None;
     }
-    catch (const std::out_of_range&)
-    {
-        return Failure::OutOfRange;
-    }
     catch (const std::exception& error)
     {
-        return typeid(error) == typeid(std::exception) ? Failure::Plain : Failure::None;
+        const std::string text = error.what();
+        if (text == ActionDataEndsEarlyText)
+            return Failure::EndsEarly;
+        return text == ActionDataTooDeepText ? Failure::TooDeep : Failure::Other;
     }
 }
 
@@ -148,17 +148,17 @@ TEST(DecodeVarintTest, ReadsBackEveryWidthThatEncodeVarintWrites)
     }
 }
 
-TEST(DecodeVarintTest, NoByteLeftThrowsAPlainException)
+TEST(DecodeVarintTest, NoByteLeftThrowsTheEndOfDataError)
 {
     const std::string data = Hex("05 01");
     for (size_t offset : {size_t(2), size_t(3), size_t(70000)})
     {
         size_t at = offset;
-        EXPECT_EQ(FailureOf([&] { DecodeVarint(data, at); }), Failure::Plain) << offset;
+        EXPECT_EQ(FailureOf([&] { DecodeVarint(data, at); }), Failure::EndsEarly) << offset;
         EXPECT_EQ(at, offset);
     }
     size_t start = 0;
-    EXPECT_EQ(FailureOf([&] { DecodeVarint(std::string(), start); }), Failure::Plain);
+    EXPECT_EQ(FailureOf([&] { DecodeVarint(std::string(), start); }), Failure::EndsEarly);
 }
 
 TEST(FormatHexBytesTest, WritesTwoBytesPerWord)
@@ -372,17 +372,17 @@ TEST_F(ActionEncodingTest, MalformedPayloadsThrowWithoutReadingPastTheData)
         Failure failure;
     };
     const Case cases[] = {
-        {"no data", 8, "", 0, Failure::Plain},
-        {"offset at the end", 8, Hex("05") + "Hello", 6, Failure::Plain},
-        {"offset past the end", 8, Hex("05") + "Hello", 40000, Failure::Plain},
-        {"second signal past the end", 9, Hex("E8 07 09 00"), 0, Failure::OutOfRange},
-        {"name length missing", 9, Hex("E8 07 02 00 00 6D"), 0, Failure::Plain},
-        {"signal lengths missing", 10, Hex("80"), 0, Failure::Plain},
-        {"huge signal then name", 9, Hex("00 FF FF FF FF 0F 00 01"), 0, Failure::OutOfRange},
-        {"fewer items than counted", 7, Hex("05 08 01") + "x", 0, Failure::Plain},
-        {"largest item count", 7, Hex("FF FF FF FF 0F 08 01") + "x", 0, Failure::Plain},
-        {"item without usage", 7, Hex("01 02 07"), 0, Failure::Plain},
-        {"text item past the end", 7, Hex("02 08 07") + "abc" + Hex("08 01"), 0, Failure::Plain},
+        {"no data", 8, "", 0, Failure::EndsEarly},
+        {"offset at the end", 8, Hex("05") + "Hello", 6, Failure::EndsEarly},
+        {"offset past the end", 8, Hex("05") + "Hello", 40000, Failure::EndsEarly},
+        {"second signal past the end", 9, Hex("E8 07 09 00"), 0, Failure::EndsEarly},
+        {"name length missing", 9, Hex("E8 07 02 00 00 6D"), 0, Failure::EndsEarly},
+        {"signal lengths missing", 10, Hex("80"), 0, Failure::EndsEarly},
+        {"huge signal then name", 9, Hex("00 FF FF FF FF 0F 00 01"), 0, Failure::EndsEarly},
+        {"fewer items than counted", 7, Hex("05 08 01") + "x", 0, Failure::EndsEarly},
+        {"largest item count", 7, Hex("FF FF FF FF 0F 08 01") + "x", 0, Failure::EndsEarly},
+        {"item without usage", 7, Hex("01 02 07"), 0, Failure::EndsEarly},
+        {"text item past the end", 7, Hex("02 08 07") + "abc" + Hex("08 01"), 0, Failure::EndsEarly},
     };
     for (const Case& c : cases)
     {
@@ -406,7 +406,7 @@ TEST_F(ActionEncodingTest, SequencesNestOnlyAsDeepAsTheLimit)
     for (size_t depth : {size_t(9), size_t(200000)})
     {
         offset = 0;
-        EXPECT_EQ(FailureOf([&] { DecodeDeviceAction(7, nested(depth), offset); }), Failure::Plain) << depth;
+        EXPECT_EQ(FailureOf([&] { DecodeDeviceAction(7, nested(depth), offset); }), Failure::TooDeep) << depth;
     }
 }
 
@@ -466,17 +466,17 @@ TEST_F(ActionEncodingTest, BadDeviceDataFailsTheDecodeAndChangesNothing)
         Failure failure;
     };
     const Case cases[] = {
-        {"name flagged without data", SettingsFlag::ConfigurationNameStored, {}, "", Failure::Plain},
-        {"offset past the data", 0, {8, 0, 200}, Hex("05") + "Hello", Failure::Plain},
-        {"offset at the end", 0, {9, 0, 6}, Hex("05") + "Hello", Failure::Plain},
-        {"signal past the data", 0, {10, 0, 0}, Hex("00 10 01 00"), Failure::OutOfRange},
+        {"name flagged without data", SettingsFlag::ConfigurationNameStored, {}, "", Failure::EndsEarly},
+        {"offset past the data", 0, {8, 0, 200}, Hex("05") + "Hello", Failure::EndsEarly},
+        {"offset at the end", 0, {9, 0, 6}, Hex("05") + "Hello", Failure::EndsEarly},
+        {"signal past the data", 0, {10, 0, 0}, Hex("00 10 01 00"), Failure::EndsEarly},
         {"runaway nesting", 0, {7, 0, 0}, [] {
              std::string data;
              for (int i = 0; i < 3000; ++i)
                  data += Hex("01 07");
              return data;
          }(),
-         Failure::Plain},
+         Failure::TooDeep},
     };
     for (const Case& c : cases)
     {

@@ -1,5 +1,6 @@
 #include "device/DeviceCommands.h"
 
+#include "device/DeviceErrors.h"
 #include "device/DeviceState.h"
 #include "device/LiveData.h"
 #include "tests/device/DeviceTransferFixture.h"
@@ -167,10 +168,10 @@ TEST_F(DeviceCommandsTest, AMessageReplyThatDoesNotMatchFails)
     Fault shortReply = Fault::ReplyLength(28, 251);
     shortReply.On = Transfer::GetFeature;
     device->Inject(shortReply);
-    EXPECT_NE(ErrorOf([] { ExchangeDeviceMessage("status"); }), "(nothing thrown)");
+    EXPECT_EQ(ErrorOf([] { ExchangeDeviceMessage("status"); }), UnexpectedReplyText);
 
     device->Inject(Fault::NoReply(28));
-    EXPECT_NE(ErrorOf([] { ExchangeDeviceMessage("status"); }), "(nothing thrown)");
+    EXPECT_EQ(ErrorOf([] { ExchangeDeviceMessage("status"); }), UnexpectedReplyText);
 
     device->Inject(Fault::FailCall(Transfer::SetFeature, 28));
     EXPECT_EQ(ErrorOf([] { ExchangeDeviceMessage("status"); }), UpdateError);
@@ -186,7 +187,7 @@ TEST_F(DeviceCommandsTest, TheLiveDataStreamResumesAfterEveryRequest)
     device->Inject(Fault::AckStatus(37, 6));
     EXPECT_EQ(ErrorOf([] { UnpairHost(1); }), "The device reported that it failed to update (error 6).");
     device->Inject(Fault::NoReply(28));
-    EXPECT_NE(ErrorOf([] { ExchangeDeviceMessage("status"); }), "(nothing thrown)");
+    EXPECT_EQ(ErrorOf([] { ExchangeDeviceMessage("status"); }), UnexpectedReplyText);
 
     // Stopped for each request and resumed after it, also after a failure.
     EXPECT_EQ(LiveModesSent(*device), (std::vector<uint8_t>{10, 0, 10, 0, 10, 0, 10}));

@@ -1,5 +1,6 @@
 #include "device/ReadDevice.h"
 
+#include "device/DeviceErrors.h"
 #include "device/DeviceIdentity.h"
 #include "device/DeviceState.h"
 #include "model/DeviceSettings.h"
@@ -107,6 +108,15 @@ TEST_F(ReadDeviceTest, WithoutAnInstalledStarterAnOutdatedDeviceIsReadAndNothing
     EXPECT_TRUE(m_Host.Questions.empty());
     EXPECT_EQ(g_SerialNumber, "2346");
     EXPECT_EQ(TakeStateChanges(), std::vector<std::string>{""});
+}
+
+// The General page shows what ReadDeviceInfo throws, so a reply that does not match says so in words.
+TEST_F(ReadDeviceTest, ReadDeviceInfoNamesAReplyThatDoesNotMatch)
+{
+    auto device = AddDevice(DeviceModel::PV3);
+    device->Inject(FeatureReplyLength(CmdInfo, 7));
+
+    EXPECT_EQ(ErrorOf([] { ReadDeviceInfo(); }), UnexpectedReplyText);
 }
 
 struct VersionCase

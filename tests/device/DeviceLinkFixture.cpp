@@ -37,24 +37,12 @@ void DeviceLinkTest::SetUp()
     platform::SetDeviceTimeouts(timeouts);
     m_Window = platform::RegisterWindow(m_Receiver);
     m_OtherWindow = platform::RegisterWindow(m_Receiver);
-
-    std::lock_guard lock(g_DeviceLock);
-    g_LiveParams = {};
-    g_SavedLiveParams = {};
-    g_LiveReports.clear();
-    g_LiveConsumerReady = false;
 }
 
 void DeviceLinkTest::TearDown()
 {
     CloseLiveData();
     g_LoaderArrived.Close();
-    {
-        std::lock_guard lock(g_DeviceLock);
-        g_LiveParams = {};
-        g_SavedLiveParams = {};
-        g_LiveReports.clear();
-    }
     platform::UnregisterWindow(m_Window);
     platform::UnregisterWindow(m_OtherWindow);
     platform::SetDeviceTimeouts({});

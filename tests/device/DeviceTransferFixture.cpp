@@ -67,13 +67,11 @@ void DeviceTransferTest::SetUp()
     m_Host.Window = m_Window;
     SetDeviceLinkHost(&m_Host);
     SetFirmwareUpdateStarter(&m_Starter);
-    g_AutomaticUpdateHistory.Clear();
     RebuildActionCatalog();
 }
 
 void DeviceTransferTest::TearDown()
 {
-    g_AutomaticUpdateHistory.Clear();
     SetFirmwareUpdateStarter(nullptr);
     SetDeviceLinkHost(nullptr);
     DeviceLinkTest::TearDown();

@@ -1,72 +1,51 @@
 #include "tests/support/TestSupport.h"
 
 #include "device/DeviceState.h"
+#include "device/LiveData.h"
+#include "device/firmware/AutomaticFirmwareUpdate.h"
 #include "model/DeviceSettings.h"
 
 #include <cstring>
+#include <mutex>
 
-struct GlobalStateTest::Saved
+void ResetDeviceGlobals()
 {
-    DeviceType deviceType = g_DeviceType;
-    bool joystickMode = g_JoystickMode;
-    bool loaderMode = g_LoaderMode;
-    bool firmwareNewer = g_DeviceFirmwareNewer;
-    std::string serialNumber = g_SerialNumber;
-    std::string usbSerialNumber = g_UsbSerialNumber;
-    DeviceInfo deviceInfo = g_DeviceInfo;
-    DeviceInfo deviceInfoAtUpdateStart = g_DeviceInfoAtUpdateStart;
-    bool loaderModeAtUpdateStart = g_LoaderModeAtUpdateStart;
-    int settingsChangeCount = g_SettingsChangeCount;
-    std::string configurationName = g_ConfigurationName;
-    UpdateKind updateKind = g_UpdateKind.load();
-    const char* updateName = g_UpdateName.load();
-    int updateProgress = g_UpdateProgress.load();
-    bool imageConfirmPending = g_ImageConfirmPending.load();
-    std::map<uint8_t, std::string> pairedHosts = GetPairedHostsMap();
-    uint8_t imageHash[32];
-    DeviceSettings settings = g_Settings;
+    // The type first: the fresh settings take the defaults of the type in force.
+    g_DeviceType = DeviceType::None;
+    g_Settings = DeviceSettings();
+    g_JoystickMode = false;
+    g_LoaderMode = false;
+    g_DeviceFirmwareNewer = false;
+    g_SerialNumber.clear();
+    g_UsbSerialNumber.clear();
+    g_DeviceInfo = DeviceInfo{};
+    g_DeviceInfoAtUpdateStart = DeviceInfo{};
+    g_LoaderModeAtUpdateStart = false;
+    std::memset(g_ImageHash, 0, sizeof g_ImageHash);
+    g_SettingsChangeCount = 0;
+    g_ConfigurationName.clear();
+    g_UpdateKind = UpdateKind::None;
+    g_UpdateName = nullptr;
+    g_UpdateProgress = 0;
+    g_ImageConfirmPending = false;
+    g_AutomaticUpdateHistory.Clear();
+    g_LiveConsumerReady = false;
 
-    Saved() { std::memcpy(imageHash, g_ImageHash, sizeof imageHash); }
-
-    static std::map<uint8_t, std::string> GetPairedHostsMap()
-    {
-        std::lock_guard lock(g_DeviceLock);
-        return g_PairedHosts;
-    }
-
-    void Restore() const
-    {
-        g_DeviceType = deviceType;
-        g_JoystickMode = joystickMode;
-        g_LoaderMode = loaderMode;
-        g_DeviceFirmwareNewer = firmwareNewer;
-        g_SerialNumber = serialNumber;
-        g_UsbSerialNumber = usbSerialNumber;
-        g_DeviceInfo = deviceInfo;
-        g_DeviceInfoAtUpdateStart = deviceInfoAtUpdateStart;
-        g_LoaderModeAtUpdateStart = loaderModeAtUpdateStart;
-        g_SettingsChangeCount = settingsChangeCount;
-        g_ConfigurationName = configurationName;
-        g_UpdateKind = updateKind;
-        g_UpdateName = updateName;
-        g_UpdateProgress = updateProgress;
-        g_ImageConfirmPending = imageConfirmPending;
-        std::memcpy(g_ImageHash, imageHash, sizeof imageHash);
-        g_Settings = settings;
-        std::lock_guard lock(g_DeviceLock);
-        g_PairedHosts = pairedHosts;
-    }
-};
+    std::lock_guard lock(g_DeviceLock);
+    g_PairedHosts.clear();
+    g_LiveParams = {};
+    g_SavedLiveParams = {};
+    g_LiveReports.clear();
+}
 
 void GlobalStateTest::SetUp()
 {
-    m_Saved = std::make_shared<Saved>();
+    ResetDeviceGlobals();
 }
 
 void GlobalStateTest::TearDown()
 {
-    if (m_Saved)
-        m_Saved->Restore();
+    ResetDeviceGlobals();
 }
 
 std::string HexBytes(std::span<const uint8_t> bytes)

@@ -5,20 +5,21 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <span>
 #include <string>
 
-// Saves the device-state globals and g_Settings before each case and restores them after.
+// Puts every device-state global back to its start-up value: the device type, flags, serial numbers and identity
+// blocks, the firmware-update state, the configuration name and change counter, the paired hosts, g_Settings (the
+// defaults of no device), the live-data parameters and queue, and the automatic-update history. The one place that
+// knows them all; a global added to the device link is added here.
+void ResetDeviceGlobals();
+
+// Starts every case from the program's start-up state (ResetDeviceGlobals) and leaves that state behind.
 class GlobalStateTest : public ::testing::Test
 {
 protected:
     void SetUp() override;
     void TearDown() override;
-
-private:
-    struct Saved;
-    std::shared_ptr<Saved> m_Saved;
 };
 
 // Bytes as upper-case hex pairs separated by blanks ("00 BC 02"), for comparing binary blocks readably.

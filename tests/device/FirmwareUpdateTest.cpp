@@ -132,6 +132,37 @@ TEST_F(FirmwareUpdateTest, ReportCounterWrapsAtByteRangeAcrossSections)
     EXPECT_EQ(completed[0].Sections, Received(sections));
 }
 
+// An empty section sends no report, so the first command goes with the first section that has data: the device
+// takes any other first report as a transfer that never began.
+TEST_F(FirmwareUpdateTest, EmptyFirstSectionLeavesTheFirstCommandToTheNextSection)
+{
+    auto device = AddDevice(IdentityBuilder(DeviceModel::PV3).Version(1, 9, 9));
+    KnowDevice(*device);
+    const std::vector<FirmwareSection> sections{{7, {}}, {0x11223344, Pattern(300, 1)}, {9, {}}, {3, Pattern(4, 2)}};
+
+    // The device checks the trailer against the sections it received, and empty ones never reach it.
+    FirmwareContainerWriter received("PVFW");
+    received.AddSection(sections[1].Id, sections[1].Data).AddSection(sections[3].Id, sections[3].Data);
+    FirmwareContainerWriter writer("PVFW");
+    for (const FirmwareSection& section : sections)
+        writer.AddSection(section.Id, section.Data);
+    writer.AddTrailer(received.SignedDigest()).AddSignature(Key());
+
+    StartFirmwareUpdate(UpdateKind::Core, StreamOf(writer.Bytes()));
+
+    std::optional<UpdateOutcome> outcome = WaitForUpdateEnd();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->Error, std::nullopt);
+    EXPECT_EQ(Requests(*device), (RequestList{{cmd::EnterLoader, 0, 0},
+                                           {cmd::ImageStart, 0, 252},
+                                           {cmd::ImageData, 1, 52},
+                                           {cmd::SectionStart, 2, 8},
+                                           {cmd::ImageEnd, 0, 20}}));
+    std::vector<emulator::CompletedFirmware> completed = CompletedOf(*device, emulator::FirmwareTarget::Core);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].Sections, Received({sections[1], sections[3]}));
+}
+
 struct ContainerCheck
 {
     const char* Name;

@@ -3,12 +3,15 @@
 #include "device/DeviceIdentity.h"
 #include "device/DeviceState.h"
 #include "model/DeviceSettings.h"
+#include "platform/DeviceTimeouts.h"
 #include "tests/device/DeviceTransferFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -489,6 +492,133 @@ TEST_F(ReadDeviceTest, TwentyOneFailedAttemptsPostTheFailureOnce)
     EXPECT_EQ(TakeStateChanges(), std::vector<std::string>{"Unable to read settings from device."});
     EXPECT_EQ(Count(*device, Transfer::SetFeature, emulator::command::ReadInfo), 21u);
     EXPECT_TRUE(m_Starter.Started.empty());
+}
+
+// The emulated system on the program's clock: a read that finds no report waits no real time but moves the manual
+// tick clock on by its whole time-out, as a device that never answers would make the program wait.
+class ProgramTimeConnection : public platform::HidConnection
+{
+public:
+    ProgramTimeConnection(std::unique_ptr<platform::HidConnection> inner, platform::ManualTickClock& clock)
+        : m_Inner(std::move(inner)), m_Clock(clock)
+    {
+    }
+    platform::HidResult SetFeature(std::span<const std::uint8_t, ReportSize> report) override
+    {
+        return m_Inner->SetFeature(report);
+    }
+    platform::HidResult GetFeature(std::span<std::uint8_t, ReportSize> report) override
+    {
+        return m_Inner->GetFeature(report);
+    }
+    platform::HidResult SetOutputReport(std::span<const std::uint8_t, ReportSize> report) override
+    {
+        return m_Inner->SetOutputReport(report);
+    }
+    platform::HidResult Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override
+    {
+        platform::HidResult result = m_Inner->Read(buffer, std::chrono::milliseconds(0));
+        if (result.Status == platform::HidStatus::TimedOut)
+            m_Clock.Advance(static_cast<std::uint32_t>(timeout.count()));
+        return result;
+    }
+    std::optional<std::string> GetSerialNumberString() override { return m_Inner->GetSerialNumberString(); }
+    platform::HidResult BeginRead(std::size_t size) override { return m_Inner->BeginRead(size); }
+    platform::HidResult GetReadResult(std::span<std::uint8_t> out) override { return m_Inner->GetReadResult(out); }
+    std::unique_ptr<platform::ReadWait> RegisterReadWait(std::function<void(bool timedOut)> callback,
+                                                         std::chrono::milliseconds timeout) override
+    {
+        return m_Inner->RegisterReadWait(std::move(callback), timeout);
+    }
+
+private:
+    std::unique_ptr<platform::HidConnection> m_Inner;
+    platform::ManualTickClock& m_Clock;
+};
+
+class ProgramTimeBackend : public platform::HidBackend
+{
+public:
+    ProgramTimeBackend(platform::HidBackend& inner, platform::ManualTickClock& clock) : m_Inner(inner), m_Clock(clock)
+    {
+    }
+    std::optional<std::vector<platform::HidInterfaceInfo>> EnumerateInterfaces() override
+    {
+        return m_Inner.EnumerateInterfaces();
+    }
+    std::unique_ptr<platform::HidConnection> Open(const std::string& interfacePath) override
+    {
+        auto inner = m_Inner.Open(interfacePath);
+        if (!inner)
+            return nullptr;
+        return std::make_unique<ProgramTimeConnection>(std::move(inner), m_Clock);
+    }
+
+private:
+    platform::HidBackend& m_Inner;
+    platform::ManualTickClock& m_Clock;
+};
+
+// The read runs on the UI thread: with the program's own time-outs, a device that never answers must give its error
+// within five seconds in all, however many attempts the read makes.
+class ReadDeviceSilentTest : public ReadDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        ReadDeviceTest::SetUp();
+        platform::SetDeviceTimeouts(platform::DeviceTimeouts{});
+        platform::SetHidBackend(&m_ProgramTime);
+    }
+
+    // Program time the read took, in milliseconds.
+    std::uint32_t TimedRead()
+    {
+        const std::uint32_t start = m_Clock.TickCount();
+        ReadDevice();
+        return m_Clock.TickCount() - start;
+    }
+
+    ProgramTimeBackend m_ProgramTime{m_Backend, m_Clock};
+};
+
+constexpr std::uint32_t SilentDeviceBound = 5000;
+
+TEST_F(ReadDeviceSilentTest, ALoaderThatNeverAnswersGivesItsErrorWithinTheBound)
+{
+    auto device = AddDevice(DeviceModel::PV3, Form::Loader);
+    device->Inject(Fault::NoReply(emulator::command::ReadInfo).Repeat(0));
+
+    EXPECT_LE(TimedRead(), SilentDeviceBound);
+
+    EXPECT_EQ(TakeStateChanges(), std::vector<std::string>{ReadSettingsFailedText});
+    EXPECT_GE(Count(*device, Transfer::SetOutputReport, emulator::command::ReadInfo), 2u);
+    EXPECT_TRUE(m_Starter.Started.empty());
+}
+
+// One lost reply costs one bounded wait, not the whole read: the attempt after it still reads the device.
+TEST_F(ReadDeviceSilentTest, AReplyLostOnceLeavesTimeForTheNextAttempt)
+{
+    auto device = AddDevice(IdentityBuilder(DeviceModel::PV3).Version(1, 9, 10), Form::Loader);
+    device->Inject(Fault::NoReply(emulator::command::ReadInfo));
+
+    EXPECT_LE(TimedRead(), SilentDeviceBound);
+
+    EXPECT_EQ(Count(*device, Transfer::SetOutputReport, emulator::command::ReadInfo), 2u);
+    EXPECT_EQ(m_Starter.Started, std::vector{AutomaticUpdate::Core});
+    EXPECT_EQ(TakeStateChanges(), std::vector<std::string>{""});
+}
+
+TEST_F(ReadDeviceSilentTest, AnImageConfirmationThatIsNeverAcknowledgedEndsWithinTheBound)
+{
+    auto device = AddDevice(DeviceModel::PV4);
+    device->Inject(Fault::NoReply(emulator::command::ConfirmImage).Repeat(0));
+    g_ImageConfirmPending = true;
+
+    EXPECT_LE(TimedRead(), SilentDeviceBound);
+
+    EXPECT_EQ(TakeStateChanges(), std::vector<std::string>{"An error occurred when updating the device."});
+    EXPECT_TRUE(g_ImageConfirmPending);
 }
 
 TEST_F(ReadDeviceTest, FailedAttemptsThatFoundOlderFirmwareStartTheCoreUpdateAndHideTheText)

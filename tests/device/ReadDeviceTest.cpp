@@ -5,6 +5,7 @@
 #include "model/DeviceSettings.h"
 #include "platform/DeviceTimeouts.h"
 #include "tests/device/DeviceTransferFixture.h"
+#include "tests/device/ForwardingHidBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,51 @@ TEST_F(ReadDeviceTest, JoystickSettingsActionsAndNameComeFromTheDevice)
     EXPECT_EQ(g_Settings.Actions[1], "[Joystick Mode]");
     EXPECT_EQ(g_Settings.Actions[2], "Hi");
     EXPECT_EQ(TakeStateChanges(), std::vector<std::string>{""});
+}
+
+// A fault in the middle of a read costs that attempt only: the next one reads everything anew, and what stays is the
+// device's settings exactly, with nothing of the failed attempt mixed in.
+TEST_F(ReadDeviceTest, AReadThatFailsOnceMidwayEndsWithExactlyTheDevicesSettings)
+{
+    auto device = AddDevice(DeviceModel::PV3);
+    emulator::SettingsStore store;
+    store.Block[16] = 55;                                      // Brightness
+    store.Block[42] = SettingsFlag::ConfigurationNameStored;  // Flags
+    std::memcpy(&store.Block[46], "KPU", 3);
+    // The name "Bed", then at offset 4 a text run of 290 letters for slot 2: two action-data chunks.
+    std::string text;
+    for (int i = 0; i < 290; ++i)
+        text += static_cast<char>('a' + i % 26);
+    store.Data = {3, 'B', 'e', 'd', 0xA2, 0x02};
+    store.Data.insert(store.Data.end(), text.begin(), text.end());
+    store.SetDataLength(static_cast<uint32_t>(store.Data.size()));
+    store.Table[1 * 4] = 6;  // [Joystick Mode]
+    store.Table[1 * 4 + 1] = 2;
+    store.Table[1 * 4 + 2] = 3;
+    store.Table[2 * 4] = 8;
+    store.Table[2 * 4 + 2] = 4;
+    device->SetSettings(store);
+    // The second action-data chunk of the first attempt fails.
+    device->Inject(Fault::FailCall(Transfer::GetFeature, emulator::command::ActionData).After(1));
+
+    ReadDevice();
+
+    EXPECT_EQ(TakeStateChanges(), std::vector<std::string>{""});
+    EXPECT_EQ(Count(*device, Transfer::SetFeature, emulator::command::ReadInfo), 2u);
+    EXPECT_EQ(g_Settings.Brightness, 55);
+    EXPECT_EQ(std::string(g_Settings.ConfigurationCode, 3), "KPU");
+    EXPECT_EQ(g_Settings.ActionDataLength, 296u);
+    EXPECT_EQ(g_ConfigurationName, "Bed");
+    EXPECT_EQ(g_Settings.Actions[0], "");
+    EXPECT_EQ(g_Settings.Actions[1], "[Joystick Mode]");
+    EXPECT_EQ(g_Settings.Actions[2], text);
+    for (std::size_t slot = 3; slot < std::size(g_Settings.Actions); ++slot)
+        EXPECT_EQ(g_Settings.Actions[slot], "") << "slot " << slot;
+
+    // A read without the fault gives the same record, byte for byte.
+    const std::vector<uint8_t> block = BlockOf(g_Settings);
+    ReadDevice();
+    EXPECT_EQ(BlockOf(g_Settings), block);
 }
 
 struct DataLengthCase
@@ -496,66 +542,22 @@ TEST_F(ReadDeviceTest, TwentyOneFailedAttemptsPostTheFailureOnce)
 
 // The emulated system on the program's clock: a read that finds no report waits no real time but moves the manual
 // tick clock on by its whole time-out, as a device that never answers would make the program wait.
-class ProgramTimeConnection : public platform::HidConnection
+class ProgramTimeConnection : public ForwardingConnection
 {
 public:
     ProgramTimeConnection(std::unique_ptr<platform::HidConnection> inner, platform::ManualTickClock& clock)
-        : m_Inner(std::move(inner)), m_Clock(clock)
+        : ForwardingConnection(std::move(inner), nullptr), m_Clock(clock)
     {
-    }
-    platform::HidResult SetFeature(std::span<const std::uint8_t, ReportSize> report) override
-    {
-        return m_Inner->SetFeature(report);
-    }
-    platform::HidResult GetFeature(std::span<std::uint8_t, ReportSize> report) override
-    {
-        return m_Inner->GetFeature(report);
-    }
-    platform::HidResult SetOutputReport(std::span<const std::uint8_t, ReportSize> report) override
-    {
-        return m_Inner->SetOutputReport(report);
     }
     platform::HidResult Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override
     {
-        platform::HidResult result = m_Inner->Read(buffer, std::chrono::milliseconds(0));
+        platform::HidResult result = Inner().Read(buffer, std::chrono::milliseconds(0));
         if (result.Status == platform::HidStatus::TimedOut)
             m_Clock.Advance(static_cast<std::uint32_t>(timeout.count()));
         return result;
     }
-    std::optional<std::string> GetSerialNumberString() override { return m_Inner->GetSerialNumberString(); }
-    platform::HidResult BeginRead(std::size_t size) override { return m_Inner->BeginRead(size); }
-    platform::HidResult GetReadResult(std::span<std::uint8_t> out) override { return m_Inner->GetReadResult(out); }
-    std::unique_ptr<platform::ReadWait> RegisterReadWait(std::function<void(bool timedOut)> callback,
-                                                         std::chrono::milliseconds timeout) override
-    {
-        return m_Inner->RegisterReadWait(std::move(callback), timeout);
-    }
 
 private:
-    std::unique_ptr<platform::HidConnection> m_Inner;
-    platform::ManualTickClock& m_Clock;
-};
-
-class ProgramTimeBackend : public platform::HidBackend
-{
-public:
-    ProgramTimeBackend(platform::HidBackend& inner, platform::ManualTickClock& clock) : m_Inner(inner), m_Clock(clock)
-    {
-    }
-    std::optional<std::vector<platform::HidInterfaceInfo>> EnumerateInterfaces() override
-    {
-        return m_Inner.EnumerateInterfaces();
-    }
-    std::unique_ptr<platform::HidConnection> Open(const std::string& interfacePath) override
-    {
-        auto inner = m_Inner.Open(interfacePath);
-        if (!inner)
-            return nullptr;
-        return std::make_unique<ProgramTimeConnection>(std::move(inner), m_Clock);
-    }
-
-private:
-    platform::HidBackend& m_Inner;
     platform::ManualTickClock& m_Clock;
 };
 
@@ -579,7 +581,9 @@ protected:
         return m_Clock.TickCount() - start;
     }
 
-    ProgramTimeBackend m_ProgramTime{m_Backend, m_Clock};
+    ForwardingBackend m_ProgramTime{m_Backend, [this](std::unique_ptr<platform::HidConnection> connection) {
+        return std::make_unique<ProgramTimeConnection>(std::move(connection), m_Clock);
+    }};
 };
 
 constexpr std::uint32_t SilentDeviceBound = 5000;

@@ -4,9 +4,11 @@
 #include "device/LiveData.h"
 #include "device/LoaderArrivalEvent.h"
 #include "platform/DeviceTimeouts.h"
+#include "platform/TickClock.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -151,17 +153,23 @@ DeviceReport& DeviceHandle::ReadReport(DeviceReport& buffer, DeviceCommand comma
         Fail(DeviceUpdateErrorText);
 
     const std::size_t readSize = m_LoaderForm ? DeviceReport::LoaderInputSize : DeviceReport::ApplicationInputSize;
-    // One bound for the whole read, so that a device that keeps sending live reports cannot hold it forever.
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + platform::GetDeviceTimeouts().SyncRead;
+    // One bound for the whole read, so that a device that keeps sending live reports cannot hold it forever. Ticks
+    // are the program's clock and are compared by signed difference, as they wrap.
+    const std::uint32_t start = GetTickCount();
+    std::int64_t bound = platform::GetDeviceTimeouts().SyncRead.count();
+    if (m_ReadLimit)
+        bound = std::min<std::int64_t>(m_ReadLimit->PerRead.count(),
+                                       static_cast<std::int32_t>(m_ReadLimit->Deadline - start));
+    const std::uint32_t deadline = start + static_cast<std::uint32_t>(std::max<std::int64_t>(bound, 0));
     for (;;)
     {
-        auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (remaining <= std::chrono::milliseconds::zero())
+        const std::int32_t remaining = static_cast<std::int32_t>(deadline - GetTickCount());
+        if (remaining <= 0)
             Fail(DeviceUpdateErrorText);
 
         std::memset(&buffer, 0, sizeof buffer);
-        platform::HidResult result = Handle->Read(std::span(buffer.Bytes().data(), readSize), remaining);
+        platform::HidResult result =
+            Handle->Read(std::span(buffer.Bytes().data(), readSize), std::chrono::milliseconds(remaining));
         if (!result || result.Bytes != readSize)
             Fail(DeviceUpdateErrorText);
         if (IsUnsolicited(buffer))
@@ -170,6 +178,11 @@ DeviceReport& DeviceHandle::ReadReport(DeviceReport& buffer, DeviceCommand comma
             Fail(DeviceUpdateErrorText);
         return buffer;
     }
+}
+
+void DeviceHandle::LimitReads(std::chrono::milliseconds perRead, std::uint32_t deadline)
+{
+    m_ReadLimit = ReadLimit{perRead, deadline};
 }
 
 void DeviceHandle::ReadAck()

@@ -6,8 +6,10 @@
 #include "device/DeviceReport.h"
 #include "platform/HidBackend.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class DeviceHandle
 {
@@ -44,6 +46,10 @@ public:
     // Reads an acknowledgement; returns only when its status is 0.
     void ReadAck();
 
+    // Bounds every later read on this handle further: each waits at most perRead and none goes past deadline (a
+    // tick of GetTickCount), for exchanges that must end within a total time. Kept across opens.
+    void LimitReads(std::chrono::milliseconds perRead, std::uint32_t deadline);
+
     std::unique_ptr<platform::HidConnection> Handle;  // null while closed
     bool RestoreLiveData;
 
@@ -51,4 +57,11 @@ private:
     // The form this handle's last search found. Reads size themselves by it rather than by g_LoaderMode, which the
     // UI thread's removal handling may reset while a firmware worker talks to the loader it has just opened.
     bool m_LoaderForm = false;
+
+    struct ReadLimit
+    {
+        std::chrono::milliseconds PerRead;
+        std::uint32_t Deadline;
+    };
+    std::optional<ReadLimit> m_ReadLimit;
 };

@@ -10,7 +10,9 @@
 #include "device/FeatureReports.h"
 #include "device/FirmwareUpdateStarter.h"
 #include "model/DeviceSettings.h"
+#include "platform/DeviceTimeouts.h"
 #include "platform/HidBackend.h"
+#include "platform/TickClock.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,7 +25,7 @@
 namespace
 {
 
-// The first attempt and 20 retries, one right after the other.
+// The first attempt and 20 retries, one right after the other, within the read's time (DeviceReadTotal).
 constexpr int ReadAttempts = 21;
 constexpr uint8_t LoaderInfoLength = 8;
 
@@ -150,10 +152,17 @@ void ReadDevice()
     std::string errorText;
     bool coreUpdateNeeded = false;
     DeviceHandle handle;
+    // The read holds the UI thread: a device that never answers must not hold it for every attempt's full wait.
+    const platform::DeviceTimeouts timeouts = platform::GetDeviceTimeouts();
+    const std::uint32_t deadline = GetTickCount() + static_cast<std::uint32_t>(timeouts.DeviceReadTotal.count());
+    handle.LimitReads(timeouts.DeviceReadReply, deadline);
 
     bool read = false;
     for (int attempt = 0; attempt < ReadAttempts && !read; ++attempt)
     {
+        // Attempts that fail at once all run; once the waits have used up the read's time, none is left to try.
+        if (attempt > 0 && static_cast<std::int32_t>(deadline - GetTickCount()) <= 0)
+            break;
         try
         {
             switch (ReadOnce(handle, coreUpdateNeeded))

@@ -10,8 +10,6 @@ namespace platform
 namespace
 {
 
-constexpr std::uint16_t BusUsb = 0x0003;
-
 template <typename T>
 std::optional<T> ParseHex(std::string_view text)
 {
@@ -119,9 +117,10 @@ std::optional<HidNodeInfo> ReadHidNode(const std::filesystem::path& hidrawDir)
         return std::nullopt;
 
     HidNodeInfo info;
+    info.Bus = uevent->Bus;
     info.VendorId = uevent->VendorId;
     info.ProductId = uevent->ProductId;
-    info.Revision = uevent->Bus == BusUsb ? ReadUsbRevision(hidDevice) : 0;
+    info.Revision = uevent->Bus == HidBusUsb ? ReadUsbRevision(hidDevice) : 0;
     info.SerialNumber = uevent->Uniq;
     info.Collections = std::move(*collections);
     return info;

@@ -14,6 +14,9 @@
 namespace platform
 {
 
+// The bus number of USB in a HID_ID; Bluetooth is 0x0005.
+constexpr std::uint16_t HidBusUsb = 0x0003;
+
 // The fields of a HID device's uevent that name it.
 struct HidUevent
 {
@@ -29,6 +32,7 @@ std::optional<HidUevent> ParseHidUevent(std::string_view text);
 
 struct HidNodeInfo
 {
+    std::uint16_t Bus = 0;
     std::uint16_t VendorId = 0;
     std::uint16_t ProductId = 0;
     std::uint16_t Revision = 0;  // bcdDevice of the USB device; 0 on other buses

@@ -38,6 +38,9 @@ std::optional<HidrawNode> ReadNode(udev_device* device)
 
 std::vector<HidInterfaceInfo> InterfacesOf(const HidrawNode& node)
 {
+    // The device search matches USB hardware ids only; a Bluetooth link to the device must never be taken for it.
+    if (node.Info.Bus != HidBusUsb)
+        return {};
     return MakeHidInterfaces(node.Info.VendorId, node.Info.ProductId, node.Info.Revision,
                              static_cast<int>(node.Info.Collections.size()), node.Name);
 }

@@ -18,7 +18,7 @@ struct HidrawNode
     HidNodeInfo Info;
 };
 
-// The interfaces one node stands for: one per top-level collection.
+// The interfaces one node stands for: one per top-level collection; none for a node on any bus but USB.
 std::vector<HidInterfaceInfo> InterfacesOf(const HidrawNode& node);
 
 // Every hidraw node present, by node number; nodes that vanish or cannot be read while listing are left out.

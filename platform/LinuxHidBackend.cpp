@@ -27,7 +27,7 @@ std::unique_ptr<HidConnection> LinuxHidBackend::Open(const std::string& interfac
     if (!parts)
         return nullptr;
     auto node = FindHidrawNode(parts->Instance);
-    if (!node || node->Info.VendorId != parts->VendorId || node->Info.ProductId != parts->ProductId)
+    if (!node || node->Info.Bus != HidBusUsb || node->Info.VendorId != parts->VendorId || node->Info.ProductId != parts->ProductId)
         return nullptr;
 
     const auto& collections = node->Info.Collections;

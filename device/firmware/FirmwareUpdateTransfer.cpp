@@ -62,10 +62,12 @@ void SendFirmwareSections(DeviceHandle& handle, const std::vector<FirmwareSectio
 
     uint64_t sent = 0;
     uint8_t counter = 0;  // counts every report of the transfer and wraps at 256
+    // The first report carries the first command, whichever section it comes from: an empty section sends nothing,
+    // and a device whose transfer starts with anything else refuses the update.
+    bool firstReport = true;
     std::array<uint8_t, DeviceReport::MaxPayload> payload;
-    for (std::size_t at = 0; at < sections.size(); ++at)
+    for (const FirmwareSection& section : sections)
     {
-        const FirmwareSection& section = sections[at];
         const std::vector<uint8_t>& data = section.Data;
         for (std::size_t offset = 0; offset < data.size();)
         {
@@ -75,7 +77,8 @@ void SendFirmwareSections(DeviceHandle& handle, const std::vector<FirmwareSectio
             std::size_t room = DeviceReport::MaxPayload;
             if (offset == 0)
             {
-                command = at == 0 ? firstCommand : static_cast<uint8_t>(CmdSectionStart);
+                command = firstReport ? firstCommand : static_cast<uint8_t>(CmdSectionStart);
+                firstReport = false;
                 for (std::size_t i = 0; i < SectionIdSize; ++i)
                     payload[i] = static_cast<uint8_t>(section.Id >> (8 * i));
                 header = SectionIdSize;

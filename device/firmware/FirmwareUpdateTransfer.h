@@ -21,7 +21,8 @@ public:
 };
 
 // Sends every section in order: the first chunk of a section carries its Id and up to 248 data bytes (firstCommand
-// for the first section of the list, CmdSectionStart for the others), continuation chunks up to 252 bytes
+// for the first section with data, CmdSectionStart for the others; an empty section sends nothing), continuation
+// chunks up to 252 bytes
 // (CmdImageData). Index is a running counter over the whole transfer that wraps at 256.
 void SendFirmwareSections(DeviceHandle& handle, const std::vector<FirmwareSection>& sections, uint8_t firstCommand,
                           std::stop_token stop = {});

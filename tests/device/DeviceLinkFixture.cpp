@@ -32,6 +32,8 @@ void DeviceLinkTest::SetUp()
     platform::DeviceTimeouts timeouts;
     timeouts.SyncRead = std::chrono::milliseconds(100);
     timeouts.LoaderArrival = std::chrono::milliseconds(300);
+    timeouts.DeviceReadReply = std::chrono::milliseconds(100);
+    timeouts.DeviceReadTotal = std::chrono::milliseconds(400);
     // Long enough that no time-out fires by itself during a case: the cases that need one call the callback.
     timeouts.LiveWait = std::chrono::minutes(10);
     platform::SetDeviceTimeouts(timeouts);

@@ -4,12 +4,16 @@
 #include "device/DeviceIdentity.h"
 #include "device/DeviceState.h"
 #include "model/DeviceSettings.h"
+#include "platform/DeviceTimeouts.h"
 #include "tests/device/DeviceTransferFixture.h"
+#include "tests/device/ForwardingHidBackend.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -201,6 +205,51 @@ TEST_F(ReadDeviceTest, JoystickSettingsActionsAndNameComeFromTheDevice)
     EXPECT_EQ(g_Settings.Actions[1], "[Joystick Mode]");
     EXPECT_EQ(g_Settings.Actions[2], "Hi");
     EXPECT_EQ(TakeStateChanges(), std::vector<std::string>{""});
+}
+
+// A fault in the middle of a read costs that attempt only: the next one reads everything anew, and what stays is the
+// device's settings exactly, with nothing of the failed attempt mixed in.
+TEST_F(ReadDeviceTest, AReadThatFailsOnceMidwayEndsWithExactlyTheDevicesSettings)
+{
+    auto device = AddDevice(DeviceModel::PV3);
+    emulator::SettingsStore store;
+    store.Block[16] = 55;                                      // Brightness
+    store.Block[42] = SettingsFlag::ConfigurationNameStored;  // Flags
+    std::memcpy(&store.Block[46], "KPU", 3);
+    // The name "Bed", then at offset 4 a text run of 290 letters for slot 2: two action-data chunks.
+    std::string text;
+    for (int i = 0; i < 290; ++i)
+        text += static_cast<char>('a' + i % 26);
+    store.Data = {3, 'B', 'e', 'd', 0xA2, 0x02};
+    store.Data.insert(store.Data.end(), text.begin(), text.end());
+    store.SetDataLength(static_cast<uint32_t>(store.Data.size()));
+    store.Table[1 * 4] = 6;  // [Joystick Mode]
+    store.Table[1 * 4 + 1] = 2;
+    store.Table[1 * 4 + 2] = 3;
+    store.Table[2 * 4] = 8;
+    store.Table[2 * 4 + 2] = 4;
+    device->SetSettings(store);
+    // The second action-data chunk of the first attempt fails.
+    device->Inject(Fault::FailCall(Transfer::GetFeature, emulator::command::ActionData).After(1));
+
+    ReadDevice();
+
+    EXPECT_EQ(TakeStateChanges(), std::vector<std::string>{""});
+    EXPECT_EQ(Count(*device, Transfer::SetFeature, emulator::command::ReadInfo), 2u);
+    EXPECT_EQ(g_Settings.Brightness, 55);
+    EXPECT_EQ(std::string(g_Settings.ConfigurationCode, 3), "KPU");
+    EXPECT_EQ(g_Settings.ActionDataLength, 296u);
+    EXPECT_EQ(g_ConfigurationName, "Bed");
+    EXPECT_EQ(g_Settings.Actions[0], "");
+    EXPECT_EQ(g_Settings.Actions[1], "[Joystick Mode]");
+    EXPECT_EQ(g_Settings.Actions[2], text);
+    for (std::size_t slot = 3; slot < std::size(g_Settings.Actions); ++slot)
+        EXPECT_EQ(g_Settings.Actions[slot], "") << "slot " << slot;
+
+    // A read without the fault gives the same record, byte for byte.
+    const std::vector<uint8_t> block = BlockOf(g_Settings);
+    ReadDevice();
+    EXPECT_EQ(BlockOf(g_Settings), block);
 }
 
 struct DataLengthCase
@@ -514,6 +563,91 @@ TEST_F(ReadDeviceTest, TwentyOneFailedAttemptsPostTheFailureOnce)
     EXPECT_EQ(TakeStateChanges(), std::vector<std::string>{"Unable to read settings from device."});
     EXPECT_EQ(Count(*device, Transfer::SetFeature, emulator::command::ReadInfo), 21u);
     EXPECT_TRUE(m_Starter.Started.empty());
+}
+
+// The emulated system on the program's clock: a read that finds no report waits no real time but moves the manual
+// tick clock on by its whole time-out, as a device that never answers would make the program wait.
+class ProgramTimeConnection : public ForwardingConnection
+{
+public:
+    ProgramTimeConnection(std::unique_ptr<platform::HidConnection> inner, platform::ManualTickClock& clock)
+        : ForwardingConnection(std::move(inner), nullptr), m_Clock(clock)
+    {
+    }
+    platform::HidResult Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override
+    {
+        platform::HidResult result = Inner().Read(buffer, std::chrono::milliseconds(0));
+        if (result.Status == platform::HidStatus::TimedOut)
+            m_Clock.Advance(static_cast<std::uint32_t>(timeout.count()));
+        return result;
+    }
+
+private:
+    platform::ManualTickClock& m_Clock;
+};
+
+// The read runs on the UI thread: with the program's own time-outs, a device that never answers must give its error
+// within five seconds in all, however many attempts the read makes.
+class ReadDeviceSilentTest : public ReadDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        ReadDeviceTest::SetUp();
+        platform::SetDeviceTimeouts(platform::DeviceTimeouts{});
+        platform::SetHidBackend(&m_ProgramTime);
+    }
+
+    // Program time the read took, in milliseconds.
+    std::uint32_t TimedRead()
+    {
+        const std::uint32_t start = m_Clock.TickCount();
+        ReadDevice();
+        return m_Clock.TickCount() - start;
+    }
+
+    ForwardingBackend m_ProgramTime{m_Backend, [this](std::unique_ptr<platform::HidConnection> connection) {
+        return std::make_unique<ProgramTimeConnection>(std::move(connection), m_Clock);
+    }};
+};
+
+constexpr std::uint32_t SilentDeviceBound = 5000;
+
+TEST_F(ReadDeviceSilentTest, ALoaderThatNeverAnswersGivesItsErrorWithinTheBound)
+{
+    auto device = AddDevice(DeviceModel::PV3, Form::Loader);
+    device->Inject(Fault::NoReply(emulator::command::ReadInfo).Repeat(0));
+
+    EXPECT_LE(TimedRead(), SilentDeviceBound);
+
+    EXPECT_EQ(TakeStateChanges(), std::vector<std::string>{ReadSettingsFailedText});
+    EXPECT_GE(Count(*device, Transfer::SetOutputReport, emulator::command::ReadInfo), 2u);
+    EXPECT_TRUE(m_Starter.Started.empty());
+}
+
+// One lost reply costs one bounded wait, not the whole read: the attempt after it still reads the device.
+TEST_F(ReadDeviceSilentTest, AReplyLostOnceLeavesTimeForTheNextAttempt)
+{
+    auto device = AddDevice(IdentityBuilder(DeviceModel::PV3).Version(1, 9, 10), Form::Loader);
+    device->Inject(Fault::NoReply(emulator::command::ReadInfo));
+
+    EXPECT_LE(TimedRead(), SilentDeviceBound);
+
+    EXPECT_EQ(Count(*device, Transfer::SetOutputReport, emulator::command::ReadInfo), 2u);
+    EXPECT_EQ(m_Starter.Started, std::vector{AutomaticUpdate::Core});
+    EXPECT_EQ(TakeStateChanges(), std::vector<std::string>{""});
+}
+
+TEST_F(ReadDeviceSilentTest, AnImageConfirmationThatIsNeverAcknowledgedEndsWithinTheBound)
+{
+    auto device = AddDevice(DeviceModel::PV4);
+    device->Inject(Fault::NoReply(emulator::command::ConfirmImage).Repeat(0));
+    g_ImageConfirmPending = true;
+
+    EXPECT_LE(TimedRead(), SilentDeviceBound);
+
+    EXPECT_EQ(TakeStateChanges(), std::vector<std::string>{"An error occurred when updating the device."});
+    EXPECT_TRUE(g_ImageConfirmPending);
 }
 
 TEST_F(ReadDeviceTest, FailedAttemptsThatFoundOlderFirmwareStartTheCoreUpdateAndHideTheText)

@@ -396,3 +396,360 @@ TEST_F(ActionCatalogTest, TokenNamesFindEveryBluetoothTargetButNothingElseOutsid
         EXPECT_EQ(FindActionByName(name), nullptr) << name;
 }
 }
+
+namespace
+{
+// Every row of every static table as it must be, in order: a mistyped usage, page or platform mask would silently
+// make a gesture send something else.
+struct Row
+{
+    int Kind;
+    int Page;
+    int Usage;
+    const char* Name;
+    uint32_t Platforms;
+};
+
+constexpr uint32_t W = 0x01;  // Windows
+constexpr uint32_t M = 0x02;  // Mac
+constexpr uint32_t L = 0x04;  // Linux
+constexpr uint32_t A = 0x10;  // Android
+
+const std::vector<Row> ModeRows{
+    {6, 0x02, 0x1, "Mouse 1 Mode", 0},
+    {6, 0x02, 0x2, "Mouse 2 Mode", 0},
+    {6, 0x02, 0x3, "Joystick Mode", 0},
+    {6, 0x02, 0x5, "Scroll Mode", 0},
+};
+
+const std::vector<Row> MouseRows{
+    {3, 0x09, 0x1, "Mouse Left Button", 0},
+    {3, 0x09, 0x2, "Mouse Right Button", 0},
+    {3, 0x09, 0x3, "Mouse Center Button", 0},
+    {3, 0x09, 0x4, "Mouse Button 4", 0},
+    {3, 0x09, 0x5, "Mouse Button 5", 0},
+    {3, 0x01, 0x38, "Mouse Wheel", 0},
+};
+
+const std::vector<Row> KeyboardRows{
+    {2, 0x07, 0x4, "Keyboard a and A", 0},
+    {2, 0x07, 0x5, "Keyboard b and B", 0},
+    {2, 0x07, 0x6, "Keyboard c and C", 0},
+    {2, 0x07, 0x7, "Keyboard d and D", 0},
+    {2, 0x07, 0x8, "Keyboard e and E", 0},
+    {2, 0x07, 0x9, "Keyboard f and F", 0},
+    {2, 0x07, 0xA, "Keyboard g and G", 0},
+    {2, 0x07, 0xB, "Keyboard h and H", 0},
+    {2, 0x07, 0xC, "Keyboard i and I", 0},
+    {2, 0x07, 0xD, "Keyboard j and J", 0},
+    {2, 0x07, 0xE, "Keyboard k and K", 0},
+    {2, 0x07, 0xF, "Keyboard l and L", 0},
+    {2, 0x07, 0x10, "Keyboard m and M", 0},
+    {2, 0x07, 0x11, "Keyboard n and N", 0},
+    {2, 0x07, 0x12, "Keyboard o and O", 0},
+    {2, 0x07, 0x13, "Keyboard p and P", 0},
+    {2, 0x07, 0x14, "Keyboard q and Q", 0},
+    {2, 0x07, 0x15, "Keyboard r and R", 0},
+    {2, 0x07, 0x16, "Keyboard s and S", 0},
+    {2, 0x07, 0x17, "Keyboard t and T", 0},
+    {2, 0x07, 0x18, "Keyboard u and U", 0},
+    {2, 0x07, 0x19, "Keyboard v and V", 0},
+    {2, 0x07, 0x1A, "Keyboard w and W", 0},
+    {2, 0x07, 0x1B, "Keyboard x and X", 0},
+    {2, 0x07, 0x1C, "Keyboard y and Y", 0},
+    {2, 0x07, 0x1D, "Keyboard z and Z", 0},
+    {2, 0x07, 0x1E, "Keyboard 1 and !", 0},
+    {2, 0x07, 0x1F, "Keyboard 2 and @", 0},
+    {2, 0x07, 0x20, "Keyboard 3 and #", 0},
+    {2, 0x07, 0x21, "Keyboard 4 and $", 0},
+    {2, 0x07, 0x22, "Keyboard 5 and %", 0},
+    {2, 0x07, 0x23, "Keyboard 6 and ^", 0},
+    {2, 0x07, 0x24, "Keyboard 7 and &", 0},
+    {2, 0x07, 0x25, "Keyboard 8 and *", 0},
+    {2, 0x07, 0x26, "Keyboard 9 and (", 0},
+    {2, 0x07, 0x27, "Keyboard 0 and )", 0},
+    {2, 0x07, 0x2D, "Keyboard - and _", 0},
+    {2, 0x07, 0x2E, "Keyboard = and +", 0},
+    {2, 0x07, 0x2F, "Keyboard Open Bracket and {", 0},
+    {2, 0x07, 0x30, "Keyboard Close Bracket and }", 0},
+    {2, 0x07, 0x33, "Keyboard ; and :", 0},
+    {2, 0x07, 0x34, "Keyboard ' and \"", 0},
+    {2, 0x07, 0x35, "Keyboard ` and ~", 0},
+    {2, 0x07, 0x36, "Keyboard , and <", 0},
+    {2, 0x07, 0x37, "Keyboard . and >", 0},
+    {2, 0x07, 0x38, "Keyboard / and ?", 0},
+    {2, 0x07, 0x31, "Keyboard \\ and |", 0},
+    {2, 0x07, 0x64, "Keyboard non-US \\ and |", 0},
+    {2, 0x07, 0x32, "Keyboard non-US # and ~", 0},
+    {2, 0x07, 0x3A, "Keyboard F1", 0},
+    {2, 0x07, 0x3B, "Keyboard F2", 0},
+    {2, 0x07, 0x3C, "Keyboard F3", 0},
+    {2, 0x07, 0x3D, "Keyboard F4", 0},
+    {2, 0x07, 0x3E, "Keyboard F5", 0},
+    {2, 0x07, 0x3F, "Keyboard F6", 0},
+    {2, 0x07, 0x40, "Keyboard F7", 0},
+    {2, 0x07, 0x41, "Keyboard F8", 0},
+    {2, 0x07, 0x42, "Keyboard F9", 0},
+    {2, 0x07, 0x43, "Keyboard F10", 0},
+    {2, 0x07, 0x44, "Keyboard F11", 0},
+    {2, 0x07, 0x45, "Keyboard F12", 0},
+    {2, 0x07, 0x68, "Keyboard F13", M|L},
+    {2, 0x07, 0x69, "Keyboard F14", M|L},
+    {2, 0x07, 0x6A, "Keyboard F15", M|L},
+    {2, 0x07, 0x52, "Keyboard UpArrow", 0},
+    {2, 0x07, 0x51, "Keyboard DownArrow", 0},
+    {2, 0x07, 0x50, "Keyboard LeftArrow", 0},
+    {2, 0x07, 0x4F, "Keyboard RightArrow", 0},
+    {2, 0x07, 0x49, "Keyboard Insert", 0},
+    {2, 0x07, 0x4C, "Keyboard Delete", 0},
+    {2, 0x07, 0x4A, "Keyboard Home", 0},
+    {2, 0x07, 0x4D, "Keyboard End", 0},
+    {2, 0x07, 0x4B, "Keyboard PageUp", 0},
+    {2, 0x07, 0x4E, "Keyboard PageDown", 0},
+    {2, 0x07, 0x28, "Keyboard Enter", 0},
+    {2, 0x07, 0x29, "Keyboard Escape", 0},
+    {2, 0x07, 0x2A, "Keyboard Backspace", 0},
+    {2, 0x07, 0x2B, "Keyboard Tab", 0},
+    {2, 0x07, 0x2C, "Keyboard Space", 0},
+    {2, 0x07, 0x39, "Keyboard Caps Lock", 0},
+    {2, 0x07, 0x46, "Keyboard PrintScreen", 0},
+    {2, 0x07, 0x47, "Keyboard Scroll Lock", 0},
+    {2, 0x07, 0x48, "Keyboard Pause", 0},
+    {2, 0x07, 0x66, "Keyboard Power", M},
+    {2, 0x07, 0x65, "Keyboard Menu", 0},
+    {2, 0x07, 0x78, "Keyboard Stop", A},
+    {2, 0x07, 0xE0, "Keyboard Left Control", 0},
+    {2, 0x07, 0xE1, "Keyboard Left Shift", 0},
+    {2, 0x07, 0xE2, "Keyboard Left Alt", 0},
+    {2, 0x07, 0xE3, "Keyboard Left Command", 0},
+    {2, 0x07, 0xE4, "Keyboard Right Control", 0},
+    {2, 0x07, 0xE5, "Keyboard Right Shift", 0},
+    {2, 0x07, 0xE6, "Keyboard Right Alt", 0},
+    {2, 0x07, 0xE7, "Keyboard Right Command", 0},
+    {2, 0x07, 0x59, "Keypad 1 and End", 0},
+    {2, 0x07, 0x5A, "Keypad 2 and Down Arrow", 0},
+    {2, 0x07, 0x5B, "Keypad 3 and PageDn", 0},
+    {2, 0x07, 0x5C, "Keypad 4 and Left Arrow", 0},
+    {2, 0x07, 0x5D, "Keypad 5", 0},
+    {2, 0x07, 0x5E, "Keypad 6 and Right Arrow", 0},
+    {2, 0x07, 0x5F, "Keypad 7 and Home", 0},
+    {2, 0x07, 0x60, "Keypad 8 and Up Arrow", 0},
+    {2, 0x07, 0x61, "Keypad 9 and PageUp", 0},
+    {2, 0x07, 0x62, "Keypad 0 and Insert", 0},
+    {2, 0x07, 0x63, "Keypad . and Delete", 0},
+    {2, 0x07, 0x53, "Keypad Num Lock", 0},
+    {2, 0x07, 0x54, "Keypad /", 0},
+    {2, 0x07, 0x55, "Keypad *", 0},
+    {2, 0x07, 0x56, "Keypad - ", 0},
+    {2, 0x07, 0x57, "Keypad +", 0},
+    {2, 0x07, 0x67, "Keypad =", M},
+    {2, 0x07, 0x85, "Keypad ,", L|A},
+    {2, 0x07, 0xB6, "Keypad (", L|A},
+    {2, 0x07, 0xB7, "Keypad )", L|A},
+    {2, 0x07, 0x58, "Keypad Enter", 0},
+};
+
+const std::vector<Row> JoystickRows{
+    {4, 0x09, 0x1, "Joystick Button 1", 0},
+    {4, 0x09, 0x2, "Joystick Button 2", 0},
+    {4, 0x09, 0x3, "Joystick Button 3", 0},
+    {4, 0x09, 0x4, "Joystick Button 4", 0},
+    {4, 0x09, 0x5, "Joystick Button 5", 0},
+    {4, 0x09, 0x6, "Joystick Button 6", 0},
+    {4, 0x09, 0x7, "Joystick Button 7", 0},
+    {4, 0x09, 0x8, "Joystick Button 8", 0},
+    {4, 0x09, 0x9, "Joystick Button 9", 0},
+    {4, 0x09, 0xA, "Joystick Button 10", 0},
+    {4, 0x09, 0xB, "Joystick Button 11", 0},
+    {4, 0x09, 0xC, "Joystick Button 12", 0},
+    {4, 0x09, 0xD, "Joystick Button 13", 0},
+    {4, 0x09, 0xE, "Joystick Button 14", 0},
+    {4, 0x09, 0xF, "Joystick Button 15", 0},
+    {4, 0x02, 0xB0, "Aileron", 0},
+    {4, 0x02, 0xB1, "Aileron Trim", 0},
+    {4, 0x02, 0xB2, "Anti-torque Control", 0},
+    {4, 0x02, 0xB3, "Autopilot Enable", 0},
+    {4, 0x02, 0xB4, "Chaff Release", 0},
+    {4, 0x02, 0xB5, "Collective Control", 0},
+    {4, 0x02, 0xB6, "Dive Brake", 0},
+    {4, 0x02, 0xB7, "Electronic Countermeasures", 0},
+    {4, 0x02, 0xB8, "Elevator", 0},
+    {4, 0x02, 0xB9, "Elevator Trim", 0},
+    {4, 0x02, 0xBA, "Rudder", 0},
+    {4, 0x02, 0xBB, "Throttle", 0},
+    {4, 0x02, 0xBC, "Flight Communications", 0},
+    {4, 0x02, 0xBD, "Flare Release", 0},
+    {4, 0x02, 0xBE, "Landing Gear", 0},
+    {4, 0x02, 0xBF, "Toe Brake", 0},
+    {4, 0x02, 0xC0, "Trigger", 0},
+    {4, 0x02, 0xC1, "Weapons Arm", 0},
+    {4, 0x02, 0xC2, "Weapons Select", 0},
+    {4, 0x02, 0xC3, "Wing Flaps", 0},
+    {4, 0x02, 0xC4, "Accelerator", 0},
+    {4, 0x02, 0xC5, "Brake", 0},
+    {4, 0x02, 0xC6, "Clutch", 0},
+    {4, 0x02, 0xC7, "Shifter", 0},
+    {4, 0x02, 0xC8, "Steering", 0},
+    {4, 0x02, 0xC9, "Turret Direction", 0},
+    {4, 0x02, 0xCA, "Barrel Elevation", 0},
+    {4, 0x02, 0xCB, "Dive Plane", 0},
+    {4, 0x02, 0xCC, "Ballast", 0},
+    {4, 0x02, 0xCD, "Bicycle Crank", 0},
+    {4, 0x02, 0xCE, "Handle Bars", 0},
+    {4, 0x02, 0xCF, "Front Brake", 0},
+    {4, 0x02, 0xD0, "Rear Brake", 0},
+};
+
+const std::vector<Row> ControlRows{
+    {1, 0x0C, 0x30, "Power Off", L},
+    {1, 0x0C, 0x34, "Sleep", L|A},
+    {1, 0x0C, 0x35, "Keyboard light", L},
+    {1, 0x0C, 0x65, "Camera snapshot", L},
+    {1, 0x0C, 0x6F, "Brightness Up", W},
+    {1, 0x0C, 0x70, "Brightness Down", W},
+    {1, 0x0C, 0x83, "Recall Last", L},
+    {1, 0x0C, 0x88, "Media Select PC", L},
+    {1, 0x0C, 0x89, "Media Select TV", L|A},
+    {1, 0x0C, 0x8A, "Media Select Web browser", L|A},
+    {1, 0x0C, 0x8C, "Media Select Phone", L|A},
+    {1, 0x0C, 0x8D, "Media Select Program Guide", A},
+    {1, 0x0C, 0x8E, "Media Select Video Phone", L},
+    {1, 0x0C, 0x8F, "Media Select Games", L},
+    {1, 0x0C, 0x90, "Media Select Messages", L},
+    {1, 0x0C, 0x91, "Media Select CD", L},
+    {1, 0x0C, 0x92, "Media Select VCR", L},
+    {1, 0x0C, 0x93, "Media Select Tuner", L},
+    {1, 0x0C, 0x96, "Media Select Tape", L},
+    {1, 0x0C, 0x97, "Media Select TV 2", L},
+    {1, 0x0C, 0x98, "Media Select Satellite", L},
+    {1, 0x0C, 0x9A, "Media Select DVR", L|A},
+    {1, 0x0C, 0x9C, "Channel Up", L|A},
+    {1, 0x0C, 0x9D, "Channel Down", L|A},
+    {1, 0x0C, 0xA0, "Media Select VCR 2", L},
+    {1, 0x0C, 0xB0, "Media Play", W|L|A},
+    {1, 0x0C, 0xB1, "Media Pause", W|L|A},
+    {1, 0x0C, 0xB2, "Media Record", W|L|A},
+    {1, 0x0C, 0xB3, "Media Fast Forward", W|L|A},
+    {1, 0x0C, 0xB4, "Media Rewind", W|L|A},
+    {1, 0x0C, 0xB5, "Media Next", W|L|A},
+    {1, 0x0C, 0xB6, "Media Previous", W|L|A},
+    {1, 0x0C, 0xB7, "Media Stop", W|L|A},
+    {1, 0x0C, 0xB8, "Media Eject", L|A},
+    {1, 0x0C, 0xBC, "Media Repeat", L},
+    {1, 0x0C, 0xCD, "Media Play/Pause", W|L|A},
+    {1, 0x0C, 0xD0, "Game Bar", W},
+    {1, 0x0C, 0xE2, "Mute", W|L|A},
+    {1, 0x0C, 0xE5, "Bass Boost", W|L},
+    {1, 0x0C, 0xE9, "Volume Up", W|L|A},
+    {1, 0x0C, 0xEA, "Volume Down", W|L|A},
+    {1, 0x0C, 0x152, "Bass Up", W},
+    {1, 0x0C, 0x153, "Bass Down", W},
+    {1, 0x0C, 0x154, "Treble Up", W},
+    {1, 0x0C, 0x155, "Treble Down", W},
+    {1, 0x0C, 0x183, "Settings", W|L|A},
+    {1, 0x0C, 0x18A, "Mail", W|L|A},
+    {1, 0x0C, 0x18D, "Contacts", A},
+    {1, 0x0C, 0x18E, "Calendar", A},
+    {1, 0x0C, 0x191, "Finance", L},
+    {1, 0x0C, 0x192, "Calculator", W|L|A},
+    {1, 0x0C, 0x194, "Explorer", W|L},
+    {1, 0x0C, 0x199, "Chat", L},
+    {1, 0x0C, 0x19C, "Log Off", L},
+    {1, 0x0C, 0x19E, "Lock", L|A},
+    {1, 0x0C, 0x1A6, "Help", L},
+    {1, 0x0C, 0x1A7, "Documents", L},
+    {1, 0x0C, 0x1B0, "Spell Check", L},
+    {1, 0x0C, 0x1B6, "Headset Hook", L|A},
+    {1, 0x0C, 0x1B7, "Music", L|A},
+    {1, 0x0C, 0x1BC, "Messenger", L},
+    {1, 0x0C, 0x1BD, "Info", L},
+    {1, 0x0C, 0x1C6, "Cortana Search", W},
+    {1, 0x0C, 0x201, "New", L},
+    {1, 0x0C, 0x202, "Open", L},
+    {1, 0x0C, 0x203, "Close", L},
+    {1, 0x0C, 0x204, "Exit", L},
+    {1, 0x0C, 0x207, "Save", L},
+    {1, 0x0C, 0x208, "Print", L},
+    {1, 0x0C, 0x209, "Properties", L},
+    {1, 0x0C, 0x21A, "Undo", L},
+    {1, 0x0C, 0x21B, "Copy", L},
+    {1, 0x0C, 0x21C, "Cut", L},
+    {1, 0x0C, 0x21D, "Paste", L},
+    {1, 0x0C, 0x21F, "Find", L},
+    {1, 0x0C, 0x221, "Search", W|L|A},
+    {1, 0x0C, 0x222, "Go To", L},
+    {1, 0x0C, 0x223, "Home", W|L|A},
+    {1, 0x0C, 0x224, "Back", W|L|A},
+    {1, 0x0C, 0x225, "Forward", W|L|A},
+    {1, 0x0C, 0x226, "Stop", W|L|A},
+    {1, 0x0C, 0x227, "Refresh", W|L},
+    {1, 0x0C, 0x228, "Previous Link", L},
+    {1, 0x0C, 0x229, "Next Link", L},
+    {1, 0x0C, 0x22A, "Favorites", W|L|A},
+    {1, 0x0C, 0x22D, "Zoom In", L},
+    {1, 0x0C, 0x22E, "Zoom Out", L},
+    {1, 0x0C, 0x22F, "Zoom Full", L},
+    {1, 0x0C, 0x233, "Scroll Up", L|A},
+    {1, 0x0C, 0x234, "Scroll Down", L|A},
+    {1, 0x0C, 0x25F, "Cancel", L},
+    {1, 0x0C, 0x279, "Redo", L},
+    {1, 0x0C, 0x289, "Reply", L},
+    {1, 0x0C, 0x28B, "Forward Message", L},
+    {1, 0x0C, 0x28C, "Send", L},
+};
+
+const std::vector<Row> ExternalRows{
+    {6, 0x03, 0x1, "Zero Stick and Pressure", 0},
+    {6, 0x03, 0x2, "LED Brightness", 0},
+    {6, 0x03, 0x3, "Request Assistance", 0},
+    {6, 0x03, 0x4, "Bed Head Height", 0},
+    {6, 0x03, 0x5, "Bed Foot Height", 0},
+    {6, 0x03, 0x6, "Room Light", 0},
+    {6, 0x03, 0x7, "Reading Light", 0},
+    {6, 0x03, 0x8, "Remove Device", 0},
+    {6, 0x03, 0x9, "Reset", 0},
+    {6, 0x03, 0xA, "Inhibit Motion Puff", 0},
+    {6, 0x03, 0xB, "Inhibit Motion Sip", 0},
+};
+
+struct TableRows
+{
+    const char* Label;
+    const ActionInfo* Table;
+    const std::vector<Row>* Expected;
+};
+
+class CatalogueRowsTest : public ::testing::TestWithParam<TableRows>
+{
+};
+
+TEST_P(CatalogueRowsTest, EveryRowHasItsKindPageUsageNameAndPlatformsInOrder)
+{
+    const TableRows& table = GetParam();
+    const std::vector<Row>& expected = *table.Expected;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        const ActionInfo& actual = table.Table[i];
+        SCOPED_TRACE("row " + std::to_string(i) + " \"" + expected[i].Name + "\"");
+        ASSERT_NE(actual.Usage, 0) << "the table ends early";
+        EXPECT_EQ(static_cast<int>(actual.Kind), expected[i].Kind);
+        EXPECT_EQ(actual.UsagePage, expected[i].Page);
+        EXPECT_EQ(actual.Usage, expected[i].Usage);
+        EXPECT_STREQ(actual.Name, expected[i].Name);
+        EXPECT_EQ(actual.Platforms, expected[i].Platforms);
+    }
+    const ActionInfo& end = table.Table[expected.size()];
+    EXPECT_EQ(end.Usage, 0) << "the table has more rows";
+    EXPECT_EQ(static_cast<int>(end.Kind), 0);
+    EXPECT_EQ(end.Name, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(StaticTables, CatalogueRowsTest,
+                         ::testing::Values(TableRows{"Mode", g_ModeActions, &ModeRows},
+                                           TableRows{"Mouse", g_MouseActions, &MouseRows},
+                                           TableRows{"Keyboard", g_KeyboardActions, &KeyboardRows},
+                                           TableRows{"Joystick", g_JoystickActions, &JoystickRows},
+                                           TableRows{"Control", g_ControlActions, &ControlRows},
+                                           TableRows{"External", g_ExternalActions, &ExternalRows}),
+                         [](const auto& info) { return std::string(info.param.Label); });
+}  // namespace

@@ -1,5 +1,7 @@
 #include "platform/HidSysfs.h"
+#include "platform/HidrawNodes.h"
 #include "tests/platform/HidDescriptors.h"
+#include "tests/support/VendorIdText.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,29 @@ TEST_F(FakeSysfs, OtherBusesHaveNoRevision)
     EXPECT_EQ(info->Revision, 0);
     EXPECT_EQ(info->SerialNumber, "");
     EXPECT_EQ(info->Collections.size(), 1u);
+}
+
+// A computer paired with the device over Bluetooth has a hidraw node of the family's vendor id on bus 0005. Only the
+// USB node may be named in the form the device search matches, or the Bluetooth link could be chosen as the device.
+TEST_F(FakeSysfs, OnlyUsbNodesAreOfferedToTheDeviceSearch)
+{
+    const std::string ids = WithVendorId("0000VVVV:00000003\nHID_UNIQ=PV4-000123\n");
+    fs::path usb = AddUsbNode("0003:VVVV:0003.0001", "hidraw3", "HID_ID=0003:" + ids, hid_descriptors::Application,
+                              "0112\n");
+    fs::path bluetooth = AddUsbNode("0005:VVVV:0003.0002", "hidraw4", "HID_ID=0005:" + ids,
+                                    hid_descriptors::Application, "0112\n");
+
+    auto usbInfo = ReadHidNode(usb);
+    auto bluetoothInfo = ReadHidNode(bluetooth);
+    ASSERT_TRUE(usbInfo);
+    ASSERT_TRUE(bluetoothInfo);
+    EXPECT_EQ(usbInfo->Bus, HidBusUsb);
+    EXPECT_EQ(bluetoothInfo->Bus, 0x0005);
+
+    const auto usbInterfaces = InterfacesOf(HidrawNode{"hidraw3", "/dev/hidraw3", *usbInfo});
+    ASSERT_EQ(usbInterfaces.size(), 4u);
+    EXPECT_EQ(usbInterfaces[0].HardwareId, WithVendorId("HID\\VID_VVVV&PID_0003&REV_0112&Col01"));
+    EXPECT_TRUE(InterfacesOf(HidrawNode{"hidraw4", "/dev/hidraw4", *bluetoothInfo}).empty());
 }
 
 TEST_F(FakeSysfs, UnreadableNodesAreRefused)

@@ -1,4 +1,5 @@
 // ostrelan-firmware-image: makes firmware signing keys and the placeholder firmware images.
+#include "tools/firmware-image/ContainerVerification.h"
 #include "tools/firmware-image/FirmwareSigningKey.h"
 #include "tools/firmware-image/PlaceholderImages.h"
 
@@ -19,7 +20,8 @@ constexpr int kMaxKeyAttempts = 1000;
 
 constexpr const char* kUsage =
     "usage: ostrelan-firmware-image keygen PRIVATE_KEY_FILE PUBLIC_KEY_FILE\n"
-    "       ostrelan-firmware-image placeholders PRIVATE_KEY_FILE OUTPUT_FOLDER\n";
+    "       ostrelan-firmware-image placeholders PRIVATE_KEY_FILE OUTPUT_FOLDER\n"
+    "       ostrelan-firmware-image verify PUBLIC_KEY_HEX CONTAINER...\n";
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
 {
@@ -67,6 +69,30 @@ void MakePlaceholders(const std::filesystem::path& privatePath, const std::files
     }
 }
 
+// Every container must verify with the key; all are checked, each failure is told.
+int VerifyContainers(const std::string& keyHex, const std::vector<std::string>& files)
+{
+    std::vector<uint8_t> key;
+    for (std::size_t at = 0; at + 1 < keyHex.size(); at += 2)
+        key.push_back(static_cast<uint8_t>(std::stoi(keyHex.substr(at, 2), nullptr, 16)));
+    if (key.empty() || keyHex.size() % 2 != 0)
+        throw std::runtime_error("the public key is no hex string");
+    int failed = 0;
+    for (const std::string& file : files)
+    {
+        try
+        {
+            VerifyContainerFile(file, key);
+        }
+        catch (const std::exception& error)
+        {
+            std::cerr << "ostrelan-firmware-image: " << error.what() << '\n';
+            ++failed;
+        }
+    }
+    return failed == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -78,6 +104,8 @@ int main(int argc, char** argv)
             MakeKeyPair(args[1], args[2]);
         else if (args.size() == 3 && args[0] == "placeholders")
             MakePlaceholders(args[1], args[2]);
+        else if (args.size() >= 3 && args[0] == "verify")
+            return VerifyContainers(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
         else
         {
             std::cerr << kUsage;

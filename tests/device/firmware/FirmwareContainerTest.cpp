@@ -165,6 +165,13 @@ TEST_F(FirmwareContainerTest, AcceptsUnusualButSoundContainers)
              return writer.Bytes();
          },
          1, true},
+        {"two trailers: the last one counts",
+         [] {
+             FirmwareContainerWriter writer("PVFW");
+             writer.AddTrailer(Pattern(20, 7)).AddSection(9, Pattern(33, 1)).AddTrailer(kTrailer).AddSignature(*s_Key);
+             return writer.Bytes();
+         },
+         1, true},
     };
     for (const Case& c : cases)
     {

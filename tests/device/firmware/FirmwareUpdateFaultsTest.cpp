@@ -1,13 +1,21 @@
-// Faults at the first, a middle and the last report of every firmware transfer: the attempts the update makes, the
-// text it ends with, the update state cleared afterwards, and no wait without end.
+// Faults at the reports of every firmware transfer: the attempts the update makes, the text it ends with, the update
+// state cleared afterwards, and no wait without end.
 #include "device/DeviceErrors.h"
+#include "device/ReadDevice.h"
 #include "device/firmware/FirmwareUpdate.h"
+#include "device/firmware/FirmwareUpdateImages.h"
 #include "emulator/EmulatedFirmware.h"
+#include "res/firmware/FirmwareImages.h"
 #include "tests/device/firmware/FirmwareUpdateFixture.h"
 #include "tools/firmware-image/McubootImageWriter.h"
+#include "tools/firmware-image/ToolCrypto.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -202,6 +210,266 @@ TEST_P(FirmwareUpdateFaultTest, AttemptsThenTheErrorAndTheApplicationIsUsableAga
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTransfer, FirmwareUpdateFaultTest, ::testing::ValuesIn(FaultCases),
+                         [](const auto& info) { return NameOf(info.param); });
+
+// ---------------------------------------------------------------------------------------------------------------------
+// Every report of each transfer, one at a time: small images keep each transfer to a handful of reports, so that
+// every one of them (also the requests whose answer is not read) can be faulted in turn.
+
+enum class LinkTransfer
+{
+    Core,       // a container through the loader
+    Hub,        // a container forwarded to the hub
+    Pelvoro4,   // an MCUboot image the device does not hold yet
+    Activate,   // an MCUboot image the device holds already
+    Bluetooth,  // helper and module image, then the module's reset
+    Confirm,    // the confirmation of an installed image by the next read
+};
+
+const char* NameOf(LinkTransfer transfer)
+{
+    const char* names[] = {"Core", "Hub", "Pelvoro4", "Activate", "Bluetooth", "Confirm"};
+    return names[static_cast<int>(transfer)];
+}
+
+// The requests of each transfer when nothing goes wrong, in order.
+std::vector<std::uint8_t> ReportsOf(LinkTransfer transfer)
+{
+    switch (transfer)
+    {
+    case LinkTransfer::Core:
+        return {cmd::EnterLoader, cmd::ImageStart, cmd::ImageData, cmd::SectionStart, cmd::ImageEnd};
+    case LinkTransfer::Hub:
+        return {cmd::HubImageStart, cmd::ImageData, cmd::SectionStart, cmd::ImageEnd};
+    case LinkTransfer::Pelvoro4:
+        return {cmd::OfferImage, cmd::ImageStart, cmd::ImageData, cmd::ImageData, cmd::ImageData, cmd::ImageEnd,
+                cmd::InstallImage};
+    case LinkTransfer::Activate:
+        return {cmd::OfferImage, cmd::ActivateImage, cmd::InstallImage};
+    case LinkTransfer::Bluetooth:
+        return {cmd::QueryBluetoothLoader, cmd::BluetoothHelperStart, cmd::ImageData, cmd::BluetoothImageEnd,
+                cmd::BluetoothImageStart, cmd::ImageData, cmd::BluetoothImageEnd, cmd::ResetBluetooth};
+    case LinkTransfer::Confirm:
+        return {cmd::ReadInfo, cmd::ConfirmImage};
+    }
+    return {};
+}
+
+// Requests whose answer is an acknowledgement (or, for the offer, a status the update judges).
+bool IsAcknowledged(std::uint8_t command)
+{
+    return command != cmd::EnterLoader && command != cmd::InstallImage && command != cmd::ResetBluetooth &&
+           command != cmd::QueryBluetoothLoader && command != cmd::ReadInfo;
+}
+
+struct ReportFault
+{
+    LinkTransfer What;
+    std::size_t Report;  // index in ReportsOf
+    FaultKind Kind;
+};
+
+std::string NameOf(const ReportFault& c)
+{
+    const char* kind[] = {"FailedCall", "ErrorAck", "NoReply", "Disconnect"};
+    return std::string(NameOf(c.What)) + "_Report" + std::to_string(c.Report) + "_Command" +
+           std::to_string(ReportsOf(c.What)[c.Report]) + "_" + kind[static_cast<int>(c.Kind)];
+}
+
+std::vector<ReportFault> EveryReportFault()
+{
+    std::vector<ReportFault> cases;
+    for (LinkTransfer transfer : {LinkTransfer::Core, LinkTransfer::Hub, LinkTransfer::Pelvoro4, LinkTransfer::Activate,
+                              LinkTransfer::Bluetooth, LinkTransfer::Confirm})
+    {
+        const std::vector<std::uint8_t> reports = ReportsOf(transfer);
+        for (std::size_t report = 0; report < reports.size(); ++report)
+        {
+            // The read's own identity request has its own tables; here it only leads to the confirmation.
+            if (transfer == LinkTransfer::Confirm && reports[report] == cmd::ReadInfo)
+                continue;
+            const bool acknowledged = IsAcknowledged(reports[report]);
+            const bool answered = acknowledged || reports[report] == cmd::QueryBluetoothLoader;
+            cases.push_back({transfer, report, FaultKind::FailedCall});
+            if (acknowledged)
+                cases.push_back({transfer, report, FaultKind::ErrorAck});
+            if (answered)
+                cases.push_back({transfer, report, FaultKind::NoReply});
+            cases.push_back({transfer, report, FaultKind::Disconnect});
+        }
+    }
+    return cases;
+}
+
+// How the update ends when this report fails in this way in every attempt.
+struct ExpectedEnd
+{
+    std::string Error;     // "" when the update ends well after all
+    std::size_t Attempts;  // how often the attempt's first request went out
+};
+
+ExpectedEnd ExpectedEndOf(const ReportFault& c)
+{
+    const std::uint8_t command = ReportsOf(c.What)[c.Report];
+    if (c.What == LinkTransfer::Confirm)
+        return {c.Kind == FaultKind::ErrorAck ? AckError : UpdateError, 1};
+
+    // The module's reset after a good update is not part of the update: its failure changes nothing. Nor does a
+    // device that goes once it has taken the install request: it restarts with the image either way.
+    if (command == cmd::ResetBluetooth || (command == cmd::InstallImage && c.Kind == FaultKind::Disconnect))
+        return {"", 1};
+    if (c.Kind == FaultKind::Disconnect)
+    {
+        // A core update that lost its device cannot bring it back into the loader.
+        return {c.What == LinkTransfer::Core ? NoDevice : UpdateError, 1};
+    }
+    // The device stored the image although its answer to the end went wrong: the next offer finds it stored and
+    // activates it.
+    if (c.What == LinkTransfer::Pelvoro4 && command == cmd::ImageEnd && c.Kind != FaultKind::FailedCall)
+        return {"", 2};
+    // Any offer status but 0, 18 and 19 is the update error, not the acknowledgement text.
+    if (c.Kind == FaultKind::ErrorAck && command != cmd::OfferImage)
+        return {AckError, 3};
+    return {UpdateError, 3};
+}
+
+class EveryReportFaultTest : public FirmwareUpdateTest, public ::testing::WithParamInterface<ReportFault>
+{
+protected:
+    // The transfer's device, its fault injected; the update (or the read) runs after this.
+    std::shared_ptr<emulator::EmulatedDevice> Run(const ReportFault& c, std::optional<Fault> fault)
+    {
+        const std::vector<FirmwareSection> sections{{1, Pattern(300, 50)}, {2, Pattern(10, 51)}};
+        const std::vector<uint8_t> payload = Pattern(100, 52);
+        const McubootVersion version{0, 6, 1, 0};
+        const std::vector<uint8_t> image = BuildMcubootImage(payload, version);
+        const std::array<uint8_t, 32> hash =
+            Sha256Of(std::span(image.data(), BuildMcubootBody(payload, version).size()));
+
+        std::shared_ptr<emulator::EmulatedDevice> device;
+        switch (c.What)
+        {
+        case LinkTransfer::Core:
+            device = AddDevice(IdentityBuilder(DeviceModel::PV3).Version(1, 9, 9));
+            break;
+        case LinkTransfer::Hub:
+            device = AddDevice(IdentityBuilder(DeviceModel::PV3).Hub(2, 0, 1, 6, 5));
+            break;
+        case LinkTransfer::Pelvoro4:
+        case LinkTransfer::Activate:
+        case LinkTransfer::Confirm:
+            // The read that confirms finds the firmware current, so no update hides its error.
+            device = AddDevice(c.What == LinkTransfer::Confirm ? IdentityBuilder(DeviceModel::PV4).Version(0, 6, 1)
+                                                               : IdentityBuilder(DeviceModel::PV4).Version(0, 5, 20));
+            if (c.What == LinkTransfer::Activate)
+                device->Firmware().SetStoredImage(hash, image);
+            break;
+        case LinkTransfer::Bluetooth:
+            device = AddDevice(IdentityBuilder(DeviceModel::PV3).Bluetooth(10));
+            device->Firmware().SetBluetoothLoaderVersion(1);
+            InjectFirmwareImage(*FirmwareImageName(FirmwareResourceBluetoothHelper), Pattern(300, 53));
+            break;
+        }
+        KnowDevice(*device);
+        if (fault)
+            device->Inject(*fault);
+
+        switch (c.What)
+        {
+        case LinkTransfer::Core:
+            StartFirmwareUpdate(UpdateKind::Core, StreamOf(SignedContainer("PVFW", sections)));
+            break;
+        case LinkTransfer::Hub:
+            StartFirmwareUpdate(UpdateKind::Hub, StreamOf(SignedContainer("ZTFW", sections)));
+            break;
+        case LinkTransfer::Pelvoro4:
+        case LinkTransfer::Activate:
+            StartFirmwareUpdate(UpdateKind::Core, StreamOf(image));
+            break;
+        case LinkTransfer::Bluetooth:
+            StartBluetoothFirmwareUpdate(StreamOf(Pattern(300, 54)));
+            break;
+        case LinkTransfer::Confirm:
+            std::memcpy(g_ImageHash, hash.data(), hash.size());
+            g_ImageConfirmPending = true;
+            ReadDevice();
+            break;
+        }
+        return device;
+    }
+};
+
+// The premise of the table: without a fault, each transfer sends exactly the reports it lists.
+TEST_F(EveryReportFaultTest, WithoutAFaultEachTransferSendsItsListedReports)
+{
+    for (LinkTransfer transfer : {LinkTransfer::Core, LinkTransfer::Hub, LinkTransfer::Pelvoro4, LinkTransfer::Activate,
+                              LinkTransfer::Bluetooth, LinkTransfer::Confirm})
+    {
+        SCOPED_TRACE(NameOf(transfer));
+        auto device = Run({transfer, 0, FaultKind::FailedCall}, std::nullopt);
+        if (transfer != LinkTransfer::Confirm)
+        {
+            std::optional<UpdateOutcome> outcome = WaitForUpdateEnd();
+            ASSERT_TRUE(outcome);
+            EXPECT_EQ(outcome->Error, std::nullopt);
+        }
+        std::vector<std::uint8_t> sent;
+        for (const auto& request : Requests(*device))
+            sent.push_back(static_cast<std::uint8_t>(request[0]));
+        EXPECT_EQ(sent, ReportsOf(transfer));
+        device->Unplug();
+        StateChanges();
+    }
+}
+
+TEST_P(EveryReportFaultTest, EndsWithTheErrorAfterItsAttempts)
+{
+    const ReportFault& c = GetParam();
+    const std::vector<std::uint8_t> reports = ReportsOf(c.What);
+    const std::uint8_t command = reports[c.Report];
+    // The fault fires at this report and at every later one of its command.
+    const int before = static_cast<int>(std::count(reports.begin(), reports.begin() + c.Report, command));
+    Fault fault;
+    switch (c.Kind)
+    {
+    case FaultKind::FailedCall:
+        fault = Fault::FailCall(command == cmd::EnterLoader || command == cmd::InstallImage ||
+                                        command == cmd::ResetBluetooth || command == cmd::QueryBluetoothLoader
+                                    ? Transfer::SetFeature
+                                    : Transfer::SetOutputReport,
+                                command);
+        break;
+    case FaultKind::ErrorAck:
+        fault = Fault::AckStatus(command, 7);
+        break;
+    case FaultKind::NoReply:
+        fault = Fault::NoReply(command);
+        break;
+    case FaultKind::Disconnect:
+        fault = Fault::Disconnect(command);
+        break;
+    }
+
+    auto device = Run(c, fault.After(before).Repeat(0));
+    const ExpectedEnd expected = ExpectedEndOf(c);
+
+    if (c.What == LinkTransfer::Confirm)
+    {
+        EXPECT_EQ(StateChanges(), std::vector<std::string>{expected.Error});
+        EXPECT_TRUE(g_ImageConfirmPending.load());
+        EXPECT_EQ(Sent(*device, cmd::ConfirmImage), expected.Attempts);
+        return;
+    }
+    std::optional<UpdateOutcome> outcome = WaitForUpdateEnd();
+    ASSERT_TRUE(outcome) << "the update did not end";
+    EXPECT_EQ(outcome->Error.value_or(""), expected.Error);
+    // A core attempt starts with the loader's first report; only the first one has to send the device there.
+    const bool loaderRequest = c.What == LinkTransfer::Core && c.Report == 0;
+    EXPECT_EQ(Sent(*device, reports[c.What == LinkTransfer::Core && !loaderRequest ? 1 : 0]), expected.Attempts);
+    EXPECT_EQ(g_UpdateKind.load(), UpdateKind::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReport, EveryReportFaultTest, ::testing::ValuesIn(EveryReportFault()),
                          [](const auto& info) { return NameOf(info.param); });
 
 }  // namespace

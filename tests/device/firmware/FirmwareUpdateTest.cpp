@@ -11,6 +11,7 @@
 #include "platform/WorkerThreads.h"
 #include "res/firmware/FirmwareImages.h"
 #include "tests/device/firmware/FirmwareUpdateFixture.h"
+#include "tests/device/ForwardingHidBackend.h"
 #include "tools/firmware-image/FirmwareContainerWriter.h"
 #include "tools/firmware-image/McubootImageWriter.h"
 #include "tools/firmware-image/ToolCrypto.h"
@@ -20,7 +21,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -130,6 +134,37 @@ TEST_F(FirmwareUpdateTest, ReportCounterWrapsAtByteRangeAcrossSections)
     std::vector<emulator::CompletedFirmware> completed = CompletedOf(*device, emulator::FirmwareTarget::Core);
     ASSERT_EQ(completed.size(), 1u);
     EXPECT_EQ(completed[0].Sections, Received(sections));
+}
+
+// An empty section sends no report, so the first command goes with the first section that has data: the device
+// takes any other first report as a transfer that never began.
+TEST_F(FirmwareUpdateTest, EmptyFirstSectionLeavesTheFirstCommandToTheNextSection)
+{
+    auto device = AddDevice(IdentityBuilder(DeviceModel::PV3).Version(1, 9, 9));
+    KnowDevice(*device);
+    const std::vector<FirmwareSection> sections{{7, {}}, {0x11223344, Pattern(300, 1)}, {9, {}}, {3, Pattern(4, 2)}};
+
+    // The device checks the trailer against the sections it received, and empty ones never reach it.
+    FirmwareContainerWriter received("PVFW");
+    received.AddSection(sections[1].Id, sections[1].Data).AddSection(sections[3].Id, sections[3].Data);
+    FirmwareContainerWriter writer("PVFW");
+    for (const FirmwareSection& section : sections)
+        writer.AddSection(section.Id, section.Data);
+    writer.AddTrailer(received.SignedDigest()).AddSignature(Key());
+
+    StartFirmwareUpdate(UpdateKind::Core, StreamOf(writer.Bytes()));
+
+    std::optional<UpdateOutcome> outcome = WaitForUpdateEnd();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->Error, std::nullopt);
+    EXPECT_EQ(Requests(*device), (RequestList{{cmd::EnterLoader, 0, 0},
+                                           {cmd::ImageStart, 0, 252},
+                                           {cmd::ImageData, 1, 52},
+                                           {cmd::SectionStart, 2, 8},
+                                           {cmd::ImageEnd, 0, 20}}));
+    std::vector<emulator::CompletedFirmware> completed = CompletedOf(*device, emulator::FirmwareTarget::Core);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].Sections, Received({sections[1], sections[3]}));
 }
 
 struct ContainerCheck
@@ -654,5 +689,235 @@ TEST_F(FirmwareUpdateTest, CoreUpdateWithoutADeviceFailsBeforeAnythingChanges)
     EXPECT_EQ(g_UpdateKind.load(), UpdateKind::None);
     EXPECT_EQ(StateChanges(), std::vector<std::string>{});
 }
+
+// ---------------------------------------------------------------------------------------------------------------------
+// The update's state at the moment each report crosses the link
+
+// What the program showed when a request went to the device.
+struct RequestMoment
+{
+    int Command;
+    UpdateKind Kind;
+    int Progress;
+};
+
+class FirmwareUpdateMomentTest : public FirmwareUpdateTest
+{
+protected:
+    void SetUp() override
+    {
+        FirmwareUpdateTest::SetUp();
+        platform::SetHidBackend(&m_Watched);
+    }
+
+    std::vector<RequestMoment> Moments()
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_Moments;
+    }
+    // The progress shown at each request of these commands, in order.
+    std::vector<int> ProgressAt(std::initializer_list<int> commands)
+    {
+        std::vector<int> progress;
+        for (const RequestMoment& moment : Moments())
+            if (std::find(commands.begin(), commands.end(), moment.Command) != commands.end())
+                progress.push_back(moment.Progress);
+        return progress;
+    }
+    // Runs once, on the sending thread, just before the first request of this command goes out.
+    void AtFirst(int command, std::function<void()> action)
+    {
+        std::lock_guard lock(m_Mutex);
+        m_AtCommand = command;
+        m_Action = std::move(action);
+    }
+
+private:
+    void Observe(std::span<const std::uint8_t, platform::HidConnection::ReportSize> report)
+    {
+        std::function<void()> action;
+        {
+            std::lock_guard lock(m_Mutex);
+            m_Moments.push_back({report[1], g_UpdateKind.load(), g_UpdateProgress.load()});
+            if (report[1] == m_AtCommand)
+                action = std::exchange(m_Action, nullptr);
+        }
+        if (action)
+            action();
+    }
+
+    std::mutex m_Mutex;
+    std::vector<RequestMoment> m_Moments;
+    int m_AtCommand = -1;
+    std::function<void()> m_Action;
+    ForwardingBackend m_Watched{m_Backend, RequestObserver([this](auto report) { Observe(report); })};
+};
+
+class ContainerKindMomentTest : public FirmwareUpdateMomentTest, public ::testing::WithParamInterface<UpdateKind>
+{
+};
+
+// The device restarts on the final report, and its arrival must find no update running: the kind is cleared just
+// before that report goes out, and not earlier.
+TEST_P(ContainerKindMomentTest, TheKindIsClearedJustBeforeTheFinalReport)
+{
+    const UpdateKind kind = GetParam();
+    auto device = AddDevice(IdentityBuilder(DeviceModel::PV3).Version(1, 9, 9).Hub(2, 0, 1, 6, 5));
+    KnowDevice(*device);
+    const std::vector<FirmwareSection> sections{{1, Pattern(300, 1)}, {2, Pattern(20, 2)}};
+
+    StartFirmwareUpdate(kind, StreamOf(SignedContainer(kind == UpdateKind::Hub ? "ZTFW" : "PVFW", sections)));
+    std::optional<UpdateOutcome> outcome = WaitForUpdateEnd();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->Error, std::nullopt);
+
+    const std::vector<RequestMoment> moments = Moments();
+    ASSERT_GE(moments.size(), 4u);
+    EXPECT_EQ(moments.back().Command, cmd::ImageEnd);
+    EXPECT_EQ(moments.back().Kind, UpdateKind::None);
+    for (std::size_t i = 0; i + 1 < moments.size(); ++i)
+        EXPECT_EQ(moments[i].Kind, kind) << "request " << i << ", command " << moments[i].Command;
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ContainerKindMomentTest, ::testing::Values(UpdateKind::Core, UpdateKind::Hub),
+                         [](const auto& info) { return info.param == UpdateKind::Core ? "Core" : "Hub"; });
+
+// A stream's progress moves with every data report, from 0 at the start of a new update whatever the last one
+// left behind.
+TEST_F(FirmwareUpdateMomentTest, ModuleProgressStartsAtZeroAndMovesWithEveryReport)
+{
+    auto device = AddDevice(IdentityBuilder(DeviceModel::PV3).Bluetooth(16));
+    device->Firmware().SetBluetoothLoaderVersion(2);
+    KnowDevice(*device);
+    g_UpdateProgress = 77;
+
+    StartBluetoothFirmwareUpdate(StreamOf(Pattern(1500, 16)));
+    std::optional<UpdateOutcome> outcome = WaitForUpdateEnd();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->Error, std::nullopt);
+
+    ASSERT_FALSE(Moments().empty());
+    EXPECT_EQ(Moments().front().Progress, 0);
+    // Chunks start at 0, 252, 504, 756, 1008 and 1260 of 1500 bytes.
+    EXPECT_EQ(ProgressAt({cmd::BluetoothImageStart, cmd::ImageData}), (std::vector<int>{0, 16, 33, 50, 67, 84}));
+}
+
+TEST_F(FirmwareUpdateMomentTest, ImageProgressStartsAtZeroAndMovesWithEveryReport)
+{
+    auto device = AddDevice(IdentityBuilder(DeviceModel::PV4).Version(0, 5, 20));
+    KnowDevice(*device);
+    const std::vector<uint8_t> image = BuildMcubootImage(Pattern(1000, 17), McubootVersion{0, 6, 1, 0});
+    g_UpdateProgress = 77;
+
+    StartFirmwareUpdate(UpdateKind::Core, StreamOf(image));
+    std::optional<UpdateOutcome> outcome = WaitForUpdateEnd();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->Error, std::nullopt);
+
+    ASSERT_FALSE(Moments().empty());
+    EXPECT_EQ(Moments().front().Command, cmd::OfferImage);
+    EXPECT_EQ(Moments().front().Progress, 0);
+    std::vector<int> expected;
+    for (std::size_t position = 0; position < image.size(); position += 252)
+        expected.push_back(static_cast<int>(position * 100 / image.size()));
+    if (image.size() % 252 == 0)
+        expected.push_back(100);
+    EXPECT_EQ(ProgressAt({cmd::ImageStart, cmd::ImageData}), expected);
+}
+
+struct ModuleResetCase
+{
+    const char* Name;
+    std::uint16_t VersionAtStart;  // the module's version when the update started
+    std::uint16_t VersionLater;    // what the identity block holds by the end (a removal zeroes it)
+    bool Reset;
+};
+
+class ModuleResetMomentTest : public FirmwareUpdateMomentTest, public ::testing::WithParamInterface<ModuleResetCase>
+{
+};
+
+// Whether the module is reset after its update is decided by the version it had when the update started, not by
+// whatever the identity block holds once the transfer is done.
+TEST_P(ModuleResetMomentTest, TheResetFollowsTheModuleAtTheStart)
+{
+    const ModuleResetCase& c = GetParam();
+    auto device = AddDevice(IdentityBuilder(DeviceModel::PV3).Bluetooth(c.VersionAtStart));
+    device->Firmware().SetBluetoothLoaderVersion(2);
+    KnowDevice(*device);
+    AtFirst(cmd::BluetoothImageStart, [&] { g_DeviceInfo.BluetoothVersion = c.VersionLater; });
+
+    StartBluetoothFirmwareUpdate(StreamOf(Pattern(600, 18)));
+    std::optional<UpdateOutcome> outcome = WaitForUpdateEnd();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->Error, std::nullopt);
+
+    EXPECT_EQ(g_DeviceInfo.BluetoothVersion, c.VersionLater);
+    EXPECT_EQ(Sent(*device, cmd::ResetBluetooth), c.Reset ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleResetMomentTest,
+                         ::testing::Values(ModuleResetCase{"OldModuleForgottenByARemoval", 10, 0, true},
+                                           ModuleResetCase{"CurrentModuleReportedOldLater", 16, 10, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------------------------------------------------------------
+// The built-in image of each device type
+
+struct BuiltInImageCase
+{
+    const char* Name;
+    DeviceModel Model;
+    emulator::FirmwareTarget Target;
+    int Image;  // the resource the device must receive
+};
+
+class BuiltInCoreImageTest : public FirmwareUpdateTest, public ::testing::WithParamInterface<BuiltInImageCase>
+{
+};
+
+TEST_P(BuiltInCoreImageTest, EachTypeGetsItsOwnImage)
+{
+    const BuiltInImageCase& c = GetParam();
+    // Every built-in image is present and different, so a wrong choice shows in what the device stores.
+    const std::vector<FirmwareSection> pelvoro3{{1, Pattern(400, 40)}};
+    const std::vector<FirmwareSection> zentrovac{{2, Pattern(500, 41)}};
+    const std::vector<uint8_t> pelvoro4Payload = Pattern(700, 42);
+    InjectFirmwareImage(*FirmwareImageName(FirmwareResourcePelvoro3Core), SignedContainer("PVFW", pelvoro3));
+    InjectFirmwareImage(*FirmwareImageName(FirmwareResourceZentrovacCore), SignedContainer("ZTFW", zentrovac));
+    InjectFirmwareImage(*FirmwareImageName(FirmwareResourcePelvoro4Core),
+                        BuildMcubootImage(pelvoro4Payload, McubootVersion{0, 6, 1, 0}));
+    auto device = AddDevice(IdentityBuilder(c.Model).Version(0, 0, 1));
+    KnowDevice(*device);
+
+    StartCoreFirmwareUpdate();
+    std::optional<UpdateOutcome> outcome = WaitForUpdateEnd();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->Error, std::nullopt);
+
+    std::vector<emulator::CompletedFirmware> completed = CompletedOf(*device, c.Target);
+    ASSERT_EQ(completed.size(), 1u);
+    if (c.Image == FirmwareResourcePelvoro4Core)
+    {
+        const std::vector<uint8_t> body = BuildMcubootBody(pelvoro4Payload, McubootVersion{0, 6, 1, 0});
+        ASSERT_GE(completed[0].Image.size(), body.size());
+        EXPECT_TRUE(std::equal(body.begin(), body.end(), completed[0].Image.begin()));
+    }
+    else
+    {
+        EXPECT_EQ(completed[0].Sections,
+                  Received(c.Image == FirmwareResourcePelvoro3Core ? pelvoro3 : zentrovac));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, BuiltInCoreImageTest,
+    ::testing::Values(
+        BuiltInImageCase{"Pelvoro3", DeviceModel::PV3, emulator::FirmwareTarget::Core, FirmwareResourcePelvoro3Core},
+        BuiltInImageCase{"Zentrovac", DeviceModel::ZTC, emulator::FirmwareTarget::Core, FirmwareResourceZentrovacCore},
+        BuiltInImageCase{"Pelvoro4", DeviceModel::PV4, emulator::FirmwareTarget::Pelvoro4Image,
+                         FirmwareResourcePelvoro4Core},
+        BuiltInImageCase{"Yovenda4", DeviceModel::YV4, emulator::FirmwareTarget::Core, FirmwareResourceZentrovacCore}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

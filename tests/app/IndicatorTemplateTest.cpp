@@ -18,6 +18,8 @@
 
 #include <cmath>
 
+#include <ostream>
+
 using namespace uitest;
 
 namespace
@@ -51,6 +53,11 @@ struct Resolution
     int SipAndPuffId;
     int MouseId;
 };
+
+void PrintTo(const Resolution& c, std::ostream* out)
+{
+    *out << c.Dpi << " dpi";
+}
 constexpr Resolution Resolutions[] = {{96, 8, 9601, 9611}, {120, 10, 9602, 9612}, {144, 12, 9603, 9613},
                                       {192, 16, 9604, 9614}};
 

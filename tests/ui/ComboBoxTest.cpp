@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include <ostream>
+
 using namespace uitest;
 
 namespace
@@ -43,6 +45,11 @@ struct FillCase
     int Selected;          // GetCurSel after the fill
     const char* Text;      // the window text after the fill
 };
+
+void PrintTo(const FillCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class ComboFillTest : public ComboBoxTest, public ::testing::WithParamInterface<FillCase>
 {

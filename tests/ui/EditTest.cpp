@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <ostream>
+
 using namespace uitest;
 
 namespace
@@ -89,6 +91,11 @@ struct EnterCase
     int OkPressed;
 };
 
+void PrintTo(const EnterCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
 class EnterKeyTest : public EditTest, public ::testing::WithParamInterface<EnterCase>
 {
 };
@@ -137,6 +144,11 @@ struct SelectionCase
     const char* After;  // the text after ReplaceSel
     int Caret;          // GetSel after ReplaceSel: an empty selection at the end of the new text
 };
+
+void PrintTo(const SelectionCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class SelectionTest : public EditTest, public ::testing::WithParamInterface<SelectionCase>
 {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <ostream>
+
 #include <sys/stat.h>
 
 namespace
@@ -88,6 +90,11 @@ struct HandEditedCase
     const char* Line;   // as written in the file
     const char* Value;  // as read back
 };
+
+void PrintTo(const HandEditedCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class HandEditedProfileTest : public ProfileStoreTest, public ::testing::WithParamInterface<HandEditedCase>
 {

@@ -1,5 +1,7 @@
 #include "app/OwnerDrawnStatic.h"
 
+#include <cmath>
+
 void COwnerDrawnStatic::PreSubclassWindow()
 {
     CStatic::PreSubclassWindow();
@@ -9,13 +11,17 @@ void COwnerDrawnStatic::PreSubclassWindow()
 void COwnerDrawnStatic::DrawOffscreen(LPDRAWITEMSTRUCT item,
                                       const std::function<void(gfx::Graphics&, int W, int H)>& draw)
 {
-    int W = item->rcItem.right;
-    int H = item->rcItem.bottom;
+    // Drawn in the surface's device pixels, so that on a scaled screen the lines stay sharp and their widths are
+    // the resolution's (g_ScreenDpi counts the scale), then placed over the control's rectangle one to one.
+    const double ratio = item->hDC->DevicePixelRatio();
+    int W = int(std::lround(item->rcItem.right * ratio));
+    int H = int(std::lround(item->rcItem.bottom * ratio));
     gfx::Bitmap bitmap(W, H);
     {
         gfx::Graphics graphics(bitmap);
         draw(graphics, W, H);
     }
+    bitmap.SetDevicePixelRatio(ratio);
     gfx::Graphics target(item->hDC);
     target.DrawImage(bitmap, 0, 0);
 }

@@ -1,5 +1,5 @@
 // The base of the owner-drawn statics: binding one turns on owner drawing, and a drawing is made off-screen in a
-// 32-bit ARGB bitmap of the control's size and then copied to the control in one step.
+// 32-bit ARGB bitmap of the control's size in device pixels and then copied to the control in one step.
 #pragma once
 
 #include "platform/ui/Controls.h"
@@ -13,6 +13,7 @@ protected:
     // Adds SS_OWNERDRAW; no style is removed.
     void PreSubclassWindow() override;
 
-    // Draws into a bitmap of the item's size (W = its right edge, H = its bottom edge) and copies it to the item.
+    // Draws into a bitmap of the item's size in the surface's device pixels (W = its right edge, H = its bottom edge,
+    // each times the surface's pixel ratio) and copies it to the item.
     static void DrawOffscreen(LPDRAWITEMSTRUCT item, const std::function<void(gfx::Graphics&, int W, int H)>& draw);
 };

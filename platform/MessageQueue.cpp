@@ -2,28 +2,33 @@
 
 #include "platform/WindowRegistry.h"
 
-#include <atomic>
+#include <mutex>
+#include <shared_mutex>
 
 namespace platform
 {
 namespace
 {
 
-std::atomic<MessageQueue*> g_Queue{nullptr};
+// Posts hold the lock shared while they use the queue, so that taking the queue away (at exit) waits for the
+// posts already inside it and the queue can then go; later posts find no queue and drop their message.
+std::shared_mutex g_QueueLock;
+MessageQueue* g_Queue = nullptr;
 
 }  // namespace
 
 void SetMessageQueue(MessageQueue* queue)
 {
-    g_Queue.store(queue);
+    std::unique_lock lock(g_QueueLock);
+    g_Queue = queue;
 }
 
 bool PostMessage(WindowHandle window, WindowMessage message)
 {
-    MessageQueue* queue = g_Queue.load();
-    if (queue == nullptr || !IsWindow(window))
+    std::shared_lock lock(g_QueueLock);
+    if (g_Queue == nullptr || !IsWindow(window))
         return false;
-    queue->Enqueue(window, std::move(message));
+    g_Queue->Enqueue(window, std::move(message));
     return true;
 }
 

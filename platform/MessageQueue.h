@@ -18,7 +18,8 @@ public:
 };
 
 // The queue in use; set it at start-up (or in a test's set-up) before any thread posts. The caller keeps it alive.
-// nullptr: posted messages are dropped.
+// nullptr: posted messages are dropped. Replacing the queue waits for the posts still inside the old one, so the
+// old queue may be destroyed as soon as this returns.
 void SetMessageQueue(MessageQueue* queue);
 
 // Queues the message for the window. False, and the message (with its payload) is freed at once, when the window

@@ -4,11 +4,13 @@
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Wnd.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -108,7 +110,23 @@ void StaticWidget::paintEvent(QPaintEvent* event)
     item.CtlID = UINT(GetControlId(this));
     item.hDC = &context;
     item.rcItem = {0, 0, width(), height()};
-    RunHandler([&] { control->DrawItem(&item); });
+    // A message box from inside the paint would open again with every repaint: the failure is reported after it.
+    try
+    {
+        control->DrawItem(&item);
+        m_DrawFailed = false;
+    }
+    catch (...)
+    {
+        ReportDrawFailure(std::current_exception());
+    }
+}
+
+void StaticWidget::ReportDrawFailure(std::exception_ptr error)
+{
+    if (std::exchange(m_DrawFailed, true))
+        return;
+    QTimer::singleShot(0, qApp, [error] { RunHandler([&] { ShowHandlerError(error); }); });
 }
 
 bool GroupBoxWidget::event(QEvent* event)
@@ -186,6 +204,26 @@ TextEditWidget::TextEditWidget(QWidget* parent) : QPlainTextEdit(parent)
         if (!signalsBlocked())
             NotifyParentCommand(this, EN_CHANGE);
     });
+}
+
+void TextEditWidget::keyPressEvent(QKeyEvent* event)
+{
+    bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (GetWidgetStyle(this) & ES_WANTRETURN))
+    {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    if ((event->modifiers() & Qt::ControlModifier) && !isReadOnly())
+    {
+        QTextCursor cursor = textCursor();
+        cursor.insertText(QStringLiteral("\n"));
+        setTextCursor(cursor);
+        event->accept();
+        return;
+    }
+    // Left to the window: the dialog presses its default button.
+    event->ignore();
 }
 
 QString TextEditWidget::FrameworkText() const

@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QTreeWidget>
 
+#include <exception>
 #include <functional>
 
 namespace ui
@@ -56,9 +57,12 @@ protected:
 
 private:
     void ShowText();
+    // A failed owner drawing is reported once (until a drawing succeeds again), after the paint has ended.
+    void ReportDrawFailure(std::exception_ptr error);
 
     QString m_Text;
     bool m_HasTarget = false;
+    bool m_DrawFailed = false;
 };
 
 class GroupBoxWidget : public QGroupBox
@@ -109,12 +113,16 @@ public:
 };
 
 // A multi-line edit: typing notifies, text set by the program does not. Line ends are "\r\n" as the framework's.
+// Without ES_WANTRETURN, Enter is the dialog's (its default button) and Ctrl+Enter types the line break.
 class TextEditWidget : public QPlainTextEdit, public TextWidget
 {
 public:
     explicit TextEditWidget(QWidget* parent);
     QString FrameworkText() const override;
     void SetFrameworkText(const QString& text) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A drop-down list: the user's choice notifies (CBN_SELCHANGE), the program's selection does not; opening the list

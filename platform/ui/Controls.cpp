@@ -355,7 +355,12 @@ void CEdit::ReplaceSel(const QString& text, BOOL)
     if (auto* line = As<QLineEdit>(this))
         line->insert(text);
     else if (auto* edit = As<QPlainTextEdit>(this))
-        edit->textCursor().insertText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    {
+        // The caret ends after the new text.
+        QTextCursor cursor = edit->textCursor();
+        cursor.insertText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        edit->setTextCursor(cursor);
+    }
 }
 
 void CEdit::ScrollCaret()
@@ -373,6 +378,21 @@ void CEdit::SetReadOnly(BOOL readOnly)
         text->setReadOnly(readOnly);
 }
 
+namespace
+{
+
+// Qt selects the first item put into an empty list; the framework's list stays without a choice until one is made.
+void InsertKeepingSelection(QComboBox* combo, int index, const QString& text)
+{
+    QSignalBlocker quiet(combo);
+    bool unselected = combo->currentIndex() < 0;
+    combo->insertItem(index, text);
+    if (unselected)
+        combo->setCurrentIndex(-1);
+}
+
+}  // namespace
+
 int CComboBox::AddString(const QString& text)
 {
     auto* combo = As<QComboBox>(this);
@@ -385,8 +405,7 @@ int CComboBox::AddString(const QString& text)
         while (index < combo->count() && !SortsBefore(text, combo->itemText(index)))
             ++index;
     }
-    QSignalBlocker quiet(combo);
-    combo->insertItem(index, text);
+    InsertKeepingSelection(combo, index, text);
     return index;
 }
 
@@ -396,8 +415,7 @@ int CComboBox::InsertString(int index, const QString& text)
     if (!combo || index > combo->count())
         return CB_ERR;
     int at = index < 0 ? combo->count() : index;
-    QSignalBlocker quiet(combo);
-    combo->insertItem(at, text);
+    InsertKeepingSelection(combo, at, text);
     return at;
 }
 
@@ -407,7 +425,11 @@ int CComboBox::DeleteString(int index)
     if (!combo || index < 0 || index >= combo->count())
         return CB_ERR;
     QSignalBlocker quiet(combo);
+    // Deleting the chosen item leaves no choice; Qt would choose a neighbour.
+    bool wasSelected = combo->currentIndex() == index;
     combo->removeItem(index);
+    if (wasSelected)
+        combo->setCurrentIndex(-1);
     return combo->count();
 }
 

@@ -181,6 +181,9 @@ void CDialog::EndDialog(int result)
 
 BOOL CDialog::UpdateData(BOOL saveAndValidate)
 {
+    // A page whose window is gone (or not made yet) has nothing to exchange.
+    if (!GetWidget())
+        return FALSE;
     CDataExchange dx(this, saveAndValidate);
     try
     {

@@ -26,7 +26,8 @@ public:
     virtual void OnCancel();
     void EndDialog(int result);
 
-    // Runs DoDataExchange; FALSE when a value failed its check (the framework's message has been shown).
+    // Runs DoDataExchange; FALSE when a value failed its check (the framework's message has been shown), or,
+    // without a message, when the dialog has no window.
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
     virtual void DoDataExchange(CDataExchange* dx);
 

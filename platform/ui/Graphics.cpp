@@ -1,7 +1,21 @@
 #include "platform/ui/Graphics.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
+
+namespace ui
+{
+
+double PaintContext::DevicePixelRatio() const
+{
+    // The device the painter really draws on: a widget's backing store, or the image it is rendered into.
+    const QPaintEngine* engine = m_Painter.paintEngine();
+    const QPaintDevice* device = engine && engine->paintDevice() ? engine->paintDevice() : m_Painter.device();
+    return device ? std::max(1.0, device->devicePixelRatio()) : 1.0;
+}
+
+}  // namespace ui
 
 namespace gfx
 {

@@ -15,12 +15,15 @@ class QPainter;
 
 namespace ui
 {
-// The drawing surface of a control while it paints (what a DRAWITEMSTRUCT's hDC points at).
+// The drawing surface of a control while it paints (what a DRAWITEMSTRUCT's hDC points at). Its coordinates are the
+// control's (Qt's device-independent pixels); the surface itself may have several device pixels to each of them.
 class PaintContext
 {
 public:
     explicit PaintContext(QPainter& painter) : m_Painter(painter) {}
     QPainter& Painter() const { return m_Painter; }
+    // Device pixels per control pixel of the surface being painted (2 on a screen scaled by 200%).
+    double DevicePixelRatio() const;
 
 private:
     QPainter& m_Painter;
@@ -52,11 +55,13 @@ enum class SmoothingMode
     AntiAlias,
 };
 
-// A 32-bit ARGB image, transparent when made.
+// A 32-bit ARGB image, transparent when made. Drawn on a surface, each of its pixels covers 1 / ratio of the
+// surface's pixels, so an image made in device pixels lands on them one to one.
 class Bitmap
 {
 public:
     Bitmap(int width, int height);
+    void SetDevicePixelRatio(double ratio) { m_Image.setDevicePixelRatio(ratio); }
     int GetWidth() const { return m_Image.width(); }
     int GetHeight() const { return m_Image.height(); }
     ARGB GetPixel(int x, int y) const;

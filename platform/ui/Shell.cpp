@@ -75,8 +75,9 @@ bool GetScreenLogicalDpi(int& x, int& y)
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return false;
-    x = int(std::lround(screen->logicalDotsPerInchX()));
-    y = int(std::lround(screen->logicalDotsPerInchY()));
+    const double scale = screen->devicePixelRatio();
+    x = int(std::lround(screen->logicalDotsPerInchX() * scale));
+    y = int(std::lround(screen->logicalDotsPerInchY() * scale));
     return true;
 }
 

@@ -24,7 +24,9 @@ bool ShellOpen(const QString& target, CWnd* owner = nullptr);
 // What ShellOpen does on screen: hands the target to the desktop, or reports a missing file.
 bool OpenWithDesktop(const QString& target, CWnd* owner);
 
-// The primary screen's logical resolution in dots per inch; false when there is no screen.
+// The primary screen's resolution in dots per inch of device pixels, as the original platform reports it to a
+// program that scales itself: Qt's logical resolution times the screen's scale (96 at 100%, 192 at 200%). False
+// when there is no screen.
 bool GetScreenLogicalDpi(int& x, int& y);
 
 }  // namespace ui

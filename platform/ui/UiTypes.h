@@ -76,6 +76,7 @@ constexpr DWORD ES_AUTOVSCROLL = 0x0040;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 constexpr DWORD ES_NOHIDESEL = 0x0100;
 constexpr DWORD ES_READONLY = 0x0800;
+constexpr DWORD ES_WANTRETURN = 0x1000;  // Enter types a line break instead of pressing the default button
 constexpr DWORD ES_NUMBER = 0x2000;
 
 // Combo box and list box styles.

@@ -41,6 +41,15 @@ std::unordered_map<const QWidget*, std::unique_ptr<CWnd>>& TemporaryWindows()
     return *windows;
 }
 
+// Temporary wrappers whose widget has gone. A handler may still hold one (GetDlgItem before a message box, during
+// which the window went), so they stay, inert, until the outermost handler has returned.
+std::vector<std::unique_ptr<CWnd>>& RetiredWindows()
+{
+    static auto* windows = new std::vector<std::unique_ptr<CWnd>>();
+    return *windows;
+}
+
+thread_local int t_HandlerDepth = 0;
 thread_local const platform::WindowMessage* t_CurrentMessage = nullptr;
 
 }  // namespace
@@ -154,7 +163,14 @@ CWnd* CWnd::FromHandle(QWidget* widget)
     wrapper->AttachWidget(widget, false, false);
     CWnd* result = wrapper.get();
     temporary.emplace(widget, std::move(wrapper));
-    QObject::connect(widget, &QObject::destroyed, [widget] { TemporaryWindows().erase(widget); });
+    QObject::connect(widget, &QObject::destroyed, [widget] {
+        auto& windows = TemporaryWindows();
+        auto found = windows.find(widget);
+        if (found == windows.end())
+            return;
+        RetiredWindows().push_back(std::move(found->second));
+        windows.erase(found);
+    });
     return result;
 }
 
@@ -524,18 +540,40 @@ namespace ui
 
 void RunHandler(const std::function<void()>& handler)
 {
+    struct Depth
+    {
+        Depth() { ++t_HandlerDepth; }
+        ~Depth()
+        {
+            if (--t_HandlerDepth == 0)
+                RetiredWindows().clear();
+        }
+    } depth;
     try
     {
         handler();
     }
+    catch (...)
+    {
+        ShowHandlerError(std::current_exception());
+    }
+}
+
+void ShowHandlerError(std::exception_ptr error)
+{
+    QString text = QStringLiteral("An unexpected error occurred.");
+    try
+    {
+        std::rethrow_exception(error);
+    }
     catch (const std::exception& e)
     {
-        ShowMessageBox(nullptr, QString::fromLocal8Bit(e.what()), GetAppName(), MB_OK | MB_ICONERROR);
+        text = QString::fromLocal8Bit(e.what());
     }
     catch (...)
     {
-        ShowMessageBox(nullptr, QStringLiteral("An unexpected error occurred."), GetAppName(), MB_OK | MB_ICONERROR);
     }
+    ShowMessageBox(nullptr, text, GetAppName(), MB_OK | MB_ICONERROR);
 }
 
 int GetControlId(const QWidget* widget)

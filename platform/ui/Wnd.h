@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,7 +46,8 @@ public:
     // The window's handle in the platform registry; platform::NoWindow while the window does not exist.
     HWND GetSafeHwnd() const { return m_Hwnd; }
     // The object bound to the widget by the program (DDX_Control, SubclassDlgItem, a dialog's own window), or else
-    // a wrapper the layer keeps until the widget goes. Null for a null widget.
+    // a wrapper the layer keeps while the widget lives and, inert, until the running handler has returned. Null for
+    // a null widget.
     static CWnd* FromHandle(QWidget* widget);
     // Only an object bound by the program; null for a control nobody has bound.
     static CWnd* FromHandlePermanent(const QWidget* widget);
@@ -160,8 +162,11 @@ private:
 namespace ui
 {
 // Runs a handler at the boundary between Qt and the program: an exception that escapes it is shown the
-// framework's way, in a message box with its text, and goes no further.
+// framework's way, in a message box with its text, and goes no further. Wrappers that GetDlgItem and the like
+// handed out for controls that went meanwhile stay valid (and do nothing) until the outermost handler returns.
 void RunHandler(const std::function<void()>& handler);
+// The message box of an exception that escaped a handler.
+void ShowHandlerError(std::exception_ptr error);
 
 // The control id that a widget of a dialog carries, and what kind of window the widget is.
 int GetControlId(const QWidget* widget);

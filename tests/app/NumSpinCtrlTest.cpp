@@ -237,4 +237,50 @@ TEST_F(NumSpinCtrlTest, ValueReadsAndWritesTheBuddy)
     EXPECT_EQ(spin.GetValue(), 12.25);
 }
 
+// A page that is told of every arrow click of its real-number up-down, as a page marks itself modified.
+class WatchingHost : public CDialog
+{
+public:
+    WatchingHost() : CDialog(IDD_SPIN) {}
+
+    std::vector<std::pair<int, QString>> m_Deltas;  // the click's delta and the buddy's text when told
+    std::vector<int> m_Changes;
+
+    void OnDelta(NMHDR* header, LRESULT*)
+    {
+        m_Deltas.emplace_back(reinterpret_cast<NMUPDOWN*>(header)->iDelta, GetDlgItemText(IDC_VALUE));
+    }
+    void OnValueChange() { m_Changes.push_back(IDC_VALUE); }
+
+protected:
+    const MessageMap* GetMessageMap() const override
+    {
+        static const MessageMap map(CDialog::GetMessageMap(),
+                                    {msg::Notify(UDN_DELTAPOS, IDC_VALUE_SPIN, &WatchingHost::OnDelta),
+                                     msg::EnChange(IDC_VALUE, &WatchingHost::OnValueChange)});
+        return &map;
+    }
+};
+
+TEST_F(NumSpinCtrlTest, EveryArrowClickAlsoReachesTheParent)
+{
+    WatchingHost host;
+    ASSERT_TRUE(host.Create());
+    CNumSpinCtrl spin;
+    ASSERT_TRUE(spin.SubclassDlgItem(IDC_VALUE_SPIN, &host));
+    spin.m_Decimals = 3;
+    spin.SetRange(0.1, 60, 0.1);
+    host.SetDlgItemText(IDC_VALUE, QStringLiteral("0.5"));
+    host.m_Changes.clear();
+
+    Click(spin, +1);
+    Click(spin, -1);
+    Click(spin, -1);
+    // The control writes its value first, then the parent hears of the click.
+    const std::vector<std::pair<int, QString>> expected = {{1, "0.6"}, {-1, "0.5"}, {-1, "0.4"}};
+    EXPECT_EQ(host.m_Deltas, expected);
+    EXPECT_EQ(host.m_Changes.size(), 3u) << "each new value changed the edit";
+    EXPECT_EQ(host.GetDlgItemText(IDC_VALUE), QStringLiteral("0.4"));
+}
+
 }  // namespace

@@ -6,10 +6,20 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <clocale>
+
 using namespace uitest;
 
 namespace
 {
+
+// The window tests run under a locale with a decimal comma, so that a number read or written by the locale's rules
+// instead of the program's shows as a failure.
+TEST(Locale, TheWindowTestsRunUnderADecimalComma)
+{
+    EnsureApplication();
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+}
 
 struct ParseIntCase
 {

@@ -3,10 +3,15 @@
 #include "tests/ui/support/UiTestSupport.h"
 
 #include "platform/MessageQueue.h"
+#include "platform/ui/QtMessageQueue.h"
 
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -109,6 +114,129 @@ TEST_F(MessageQueueTest, TimersTickUntilKilled)
     ProcessEvents(30);
     EXPECT_EQ(dialog.m_Ticks, (std::vector<UINT_PTR>{1, 1, 1}));
     EXPECT_FALSE(dialog.KillTimer(1));
+}
+
+// A queue whose Enqueue holds the poster inside it until released (or a second has passed), so that a teardown
+// can be started while a post is half done.
+class HeldQueue : public platform::MessageQueue
+{
+public:
+    void Enqueue(platform::WindowHandle, platform::WindowMessage&&) override
+    {
+        std::unique_lock lock(m_Mutex);
+        m_Inside = true;
+        m_Changed.notify_all();
+        m_Changed.wait_for(lock, std::chrono::seconds(1), [this] { return m_Released; });
+        m_Finished = true;
+    }
+
+    void WaitUntilInside()
+    {
+        std::unique_lock lock(m_Mutex);
+        m_Changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_Inside; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Released = true;
+        m_Changed.notify_all();
+    }
+    bool Finished()
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_Finished;
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    bool m_Inside = false;
+    bool m_Released = false;
+    bool m_Finished = false;
+};
+
+// Puts the program's queue back whatever the test did with it.
+struct RestoreQtQueue
+{
+    ~RestoreQtQueue()
+    {
+        m_Restored.reset();
+        m_Restored = std::make_unique<ui::InstalledQtMessageQueue>();
+    }
+    static inline std::unique_ptr<ui::InstalledQtMessageQueue> m_Restored;
+};
+
+TEST_F(MessageQueueTest, TakingTheQueueAwayWaitsForAPostInFlight)
+{
+    PostingDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    HWND window = dialog.GetSafeHwnd();
+    HeldQueue held;
+    RestoreQtQueue restore;
+    platform::SetMessageQueue(&held);
+
+    std::thread poster([window] {
+        platform::WindowMessage message;
+        message.Message = WM_TESTMESSAGE;
+        platform::PostMessage(window, std::move(message));
+    });
+    held.WaitUntilInside();
+    std::atomic<bool> removed{false};
+    std::thread teardown([&] {
+        platform::SetMessageQueue(nullptr);
+        removed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(removed) << "the queue is taken away while a post is still inside it";
+    held.Release();
+    teardown.join();
+    poster.join();
+    EXPECT_TRUE(held.Finished());
+    EXPECT_TRUE(removed);
+
+    // A post after the teardown is dropped, its payload freed.
+    auto payload = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = payload;
+    platform::WindowMessage late;
+    late.Message = WM_TESTMESSAGE;
+    late.Payload = std::move(payload);
+    EXPECT_FALSE(platform::PostMessage(window, std::move(late)));
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(MessageQueueTest, WorkersMayPostWhileTheProgramsQueueIsTornDown)
+{
+    PostingDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    HWND window = dialog.GetSafeHwnd();
+    RestoreQtQueue restore;
+    platform::SetMessageQueue(nullptr);  // only the queues made below take the workers' posts
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 3; ++i)
+    {
+        workers.emplace_back([&] {
+            while (!stop)
+            {
+                platform::WindowMessage message;
+                message.Message = WM_TESTMESSAGE;
+                message.Payload = std::string(64, 'x');
+                platform::PostMessage(window, std::move(message));
+            }
+        });
+    }
+    // The program's exit, many times over: the queue goes while the workers post.
+    for (int round = 0; round < 200; ++round)
+    {
+        auto queue = std::make_unique<ui::InstalledQtMessageQueue>();
+        std::this_thread::yield();
+        queue.reset();
+    }
+    stop = true;
+    for (std::thread& worker : workers)
+        worker.join();
+    ProcessEvents(10);
+    EXPECT_TRUE(dialog.m_Received.empty()) << "messages of a queue that went are dropped";
 }
 
 }  // namespace

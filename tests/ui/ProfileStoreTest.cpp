@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <ostream>
+
 #include <sys/stat.h>
 
 namespace
@@ -80,6 +82,60 @@ TEST_F(ProfileStoreTest, TheFileAndItsFolderAreTheUsersAlone)
     ::chmod(profile.GetFilePath().c_str(), 0644);
     EXPECT_EQ(profile.GetProfileString("Production", "ApiKey"), "secret");
     EXPECT_EQ(ModeOf(profile.GetFilePath()), 0600u);
+}
+
+struct HandEditedCase
+{
+    const char* Name;
+    const char* Line;   // as written in the file
+    const char* Value;  // as read back
+};
+
+void PrintTo(const HandEditedCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class HandEditedProfileTest : public ProfileStoreTest, public ::testing::WithParamInterface<HandEditedCase>
+{
+};
+
+TEST_P(HandEditedProfileTest, ReadsTheValueAsWritten)
+{
+    ProfileStore profile("Halvorix", "ostrelan");
+    ASSERT_TRUE(profile.WriteProfileString("Layout", "Other", "1"));  // makes the folder
+    QFile file(QString::fromStdString(profile.GetFilePath()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray("[Layout]\nAreAllFeaturesVisible=1\n\n[Production]\n") + GetParam().Line +
+               "\nOther=x\n");
+    file.close();
+    EXPECT_EQ(profile.GetProfileString("Production", "ApiKey", "none"), GetParam().Value);
+    EXPECT_EQ(profile.GetProfileString("Production", "Other"), "x");
+    EXPECT_EQ(profile.GetProfileInt("Layout", "AreAllFeaturesVisible", 0), 1u);
+}
+
+const HandEditedCase HandEditedCases[] = {
+    {"Plain", "ApiKey=pat123.abc", "pat123.abc"},
+    {"UnquotedComma", "ApiKey=pat1,x2", "pat1,x2"},
+    {"UnquotedCommas", "ApiKey=a,b,,c", "a,b,,c"},
+    {"UnquotedCommaAndBlanks", "ApiKey = a, b ,c ", "a, b ,c"},
+    {"QuotedComma", "ApiKey=\"a,b\"", "a,b"},
+    {"Empty", "ApiKey=", ""},
+    {"Missing", "Unrelated=1,2", "none"},
+};
+
+INSTANTIATE_TEST_SUITE_P(HandEdited, HandEditedProfileTest, ::testing::ValuesIn(HandEditedCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ProfileStoreTest, ANumberWrittenWithACommaIsNoNumber)
+{
+    ProfileStore profile("Halvorix", "ostrelan");
+    ASSERT_TRUE(profile.WriteProfileString("Layout", "Other", "1"));
+    QFile file(QString::fromStdString(profile.GetFilePath()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Update]\nLastCheckTime=1,5\n");
+    file.close();
+    EXPECT_EQ(profile.GetProfileInt("Update", "LastCheckTime", 3), 3u);
 }
 
 }  // namespace

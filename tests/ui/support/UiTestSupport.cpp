@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
-#include <clocale>
 #include <cstdlib>
 
 namespace uitest
@@ -23,7 +22,6 @@ void EnsureApplication()
     static char* argv[] = {name, nullptr};
     // Kept for the whole run: widgets of one test may be deleted late by the next.
     new QApplication(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
     static ui::InstalledQtMessageQueue queue;
 }
 

@@ -7,7 +7,7 @@
 #include "platform/ui/Resources.h"
 #include "res/ProgramResources.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 
 #include <mutex>
@@ -67,7 +67,10 @@ void SheetTest::RunSheet(const std::function<void(CAppPropertySheet& sheet)>& bo
     CAppPropertySheet sheet;
     theApp.m_Sheet = &sheet;
     m_Prompts.Then([&](ui::Prompt&) -> INT_PTR {
-        sheet.GetWidget()->show();
+        QWidget* window = sheet.GetWidget();
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
         Settle();
         body(sheet);
         return IDCANCEL;

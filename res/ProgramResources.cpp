@@ -24,8 +24,28 @@ const VersionString Version[] = {
 const ResourceTable& GetProgramResources()
 {
     // Built on first use, after every template of the other source files exists.
+    // One section per window, as in DialogTemplates.h.
     static const DialogTemplate dialogs[] = {
+        // About dialog
         g_AboutDialogTemplate,
+
+        // General page
+        g_GeneralPageTemplate,
+
+        // Mouse Profile page
+
+        // Stick page
+
+        // Sip & Puff page
+
+        // Actions page
+
+        // Add Remote Control Action dialog
+
+        // Maintenance page
+
+        // Import Settings dialog
+        g_LoadSettingsDialogTemplate,
     };
     static const ResourceTable table{dialogs, Icons, {}, Version};
     return table;

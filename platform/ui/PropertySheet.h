@@ -72,6 +72,8 @@ public:
     CPropertyPage* GetPage(int index) const;
     int GetPageIndex(const CPropertyPage* page) const;
     CPropertyPage* GetActivePage() const;
+    // Whether any page is marked modified (which is what enables Apply).
+    bool IsAnyPageModified() const { return !m_Modified.empty(); }
     int GetActiveIndex() const { return m_ActiveIndex; }
     // Leaves the active page (which may refuse) and shows the page.
     BOOL SetActivePage(int index);

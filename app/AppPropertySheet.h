@@ -1,0 +1,93 @@
+// The application's main window: a property sheet titled "Ostrelan" that owns every configuration page, shows the
+// pages the connected device calls for, receives the device link's messages, applies the settings to the device,
+// keeps the settings log copies and shows errors.
+//
+// A page plugs in with a member below (in its section), an entry in AllPages() and, when the device state decides
+// whether it shows, in StandardPages() or the Maintenance rule of PageSet() (AppPropertySheet.cpp). The page set
+// follows from the device state alone, so a page that exists is shown exactly where the table puts it.
+#pragma once
+
+#include "platform/ui/PropertySheet.h"
+
+// General page
+#include "pages/GeneralPage.h"
+
+// Mouse Profile page
+
+// Stick page
+
+// Sip & Puff page
+
+// Actions page
+
+// Maintenance page
+
+#include <QString>
+
+#include <vector>
+
+class CDevicePropertyPage;
+
+class CAppPropertySheet : public CPropertySheet
+{
+public:
+    CAppPropertySheet();
+    ~CAppPropertySheet() override;
+
+    BOOL OnInitDialog() override;
+    void PostNcDestroy() override;
+
+    // Brings the page set in line with the device state and refreshes the pages from g_Settings.
+    void RebuildPages();
+    // Copies every page's members into g_Settings, and back.
+    void PagesToSettings();
+    void SettingsToPages();
+    // Writes the edited settings to the device; true when they reached it.
+    bool ApplySettings();
+    void ClearModified();
+    // The error dialog: the message as plain text and a footer link to the maker's support site.
+    void ShowError(const QString& title, const QString& message);
+    // Writes a settings log copy (kind 'R': the device state changed, 'W': before Apply) when logging is on.
+    void LogSettings(char kind);
+
+    // Every page the sheet owns, in tab order, whether or not it is shown now.
+    std::vector<CDevicePropertyPage*> AllPages();
+    // The pages the device state calls for, in tab order.
+    std::vector<CDevicePropertyPage*> PageSet();
+
+    // --- The pages, in tab order (one section each)
+
+    // General page
+    CGeneralPage m_GeneralPage;
+
+    // Stick page
+
+    // Sip & Puff page
+
+    // Mouse Profile page
+
+    // Actions page
+
+    // Maintenance page
+
+protected:
+    const MessageMap* GetMessageMap() const override;
+
+    void OnApplyNow();
+    void OnHelp();
+    LRESULT OnDeviceChange(WPARAM event, LPARAM);
+    LRESULT OnFirmwareUpdated(WPARAM coreUpdate, LPARAM);
+    LRESULT OnDeviceStateChanged(WPARAM, LPARAM);
+    LRESULT OnClose(WPARAM, LPARAM);
+
+private:
+    // The pages added while the device is identified in its application firmware, after General, in tab order.
+    std::vector<CDevicePropertyPage*> StandardPages();
+    // The page shown last in show-all mode; null until it exists.
+    CDevicePropertyPage* MaintenancePage();
+
+    // Yes to the edge-gesture defaults after a core update waits for the device to come back.
+    void SetDefaultActions();
+    bool m_DefaultActionsPending = false;
+    bool m_AwaitingRestart = false;
+};

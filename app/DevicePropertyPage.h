@@ -1,0 +1,67 @@
+// The base of every configuration page of the main sheet: enabling controls by check boxes, choosing the live-data
+// stream on activation, the shared change handlers that mark a page modified, Ctrl+A in edit boxes, the titles of a
+// command's boxes, the display of a caught exception, and the import and reset of settings.
+//
+// A command handler of a page that lets a std::exception escape has it shown in the error dialog under the command
+// title of the control that sent the command (or "Ostrelan" for other messages); nothing reaches Qt's event loop.
+#pragma once
+
+#include "platform/ui/PropertySheet.h"
+
+#include <QString>
+
+#include <exception>
+
+struct DeviceSettings;
+
+class CDevicePropertyPage : public CPropertyPage
+{
+public:
+    explicit CDevicePropertyPage(int templateId);
+
+    // Enables or disables the controls that depend on check boxes. Default: nothing.
+    virtual void UpdateControlStates() {}
+    // Selects the live-data stream the page needs, whenever it becomes active. Default: StopLiveData.
+    virtual void SelectLiveData();
+
+    // The sheet's exchange with g_Settings, one page at a time (CAppPropertySheet::SettingsToPages and
+    // PagesToSettings call them for every page, whether or not its window exists). Each page maps its own members.
+    // Default: nothing.
+    virtual void SettingsToPage(const DeviceSettings& settings);
+    virtual void PageToSettings(DeviceSettings& settings) const;
+
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+    BOOL PreTranslateMessage(MSG* message) override;
+
+    // The text of the page's control with the id, less every "&" and then every "...". The template's text when
+    // the page has no window.
+    QString GetCommandTitle(int id) const;
+    // Enables the controls [first, end) when the check box is checked, disables them otherwise.
+    void EnableControlsByCheck(int checkId, const int* first, const int* end);
+
+    // Replaces the chosen settings groups from the settings file at path (an empty path: resets them to their
+    // defaults) and writes the settings to the device. With askGroups the Import Settings dialog chooses the groups
+    // (Cancel changes nothing). Throws the file's or the device's failure.
+    void LoadSettings(const QString& path, bool askGroups);
+    // Asks for a settings file and loads it; a failure is shown under the title "Import Settings".
+    void ImportSettings(bool askGroups);
+
+    // The change handlers that the pages' message maps name.
+    void OnSettingChanged();
+    void OnCheckClicked();
+    void OnSelectionChanged();
+
+    BOOL OnCmdMsg(UINT code, int id) override;
+    BOOL OnNotify(NMHDR* notification, LRESULT* result) override;
+
+protected:
+    const MessageMap* GetMessageMap() const override;
+
+private:
+    // The modified rule: marks the page modified only while a device is identified.
+    void MarkModified();
+};
+
+// Shows the exception's text in the main sheet's error dialog under the title.
+void ShowException(const QString& title, const std::exception& e);

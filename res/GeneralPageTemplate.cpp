@@ -1,0 +1,60 @@
+#include "res/DialogTemplates.h"
+#include "res/Resource.h"
+
+namespace
+{
+const DialogItem GeneralItems[] = {
+    {.Id = IDC_OVERVIEW_GROUP, .Kind = ControlKind::GroupBox, .Text = "Ostrelan device overview", .X = 7, .Y = 7,
+     .Cx = 242, .Cy = 92},
+    {.Id = IDC_STATE_LINE, .Kind = ControlKind::Static, .Text = "Serial number:", .X = 13, .Y = 22, .Cx = 229,
+     .Cy = 8, .Style = SS_NOPREFIX},
+    {.Id = IDC_SERIAL_NUMBER, .Kind = ControlKind::Static, .Text = "", .X = 80, .Y = 22, .Cx = 162, .Cy = 8,
+     .Style = SS_NOPREFIX},
+    {.Id = IDC_FIRMWARE_LABEL, .Kind = ControlKind::Static, .Text = "Firmware version:", .X = 13, .Y = 34, .Cx = 58,
+     .Cy = 8},
+    {.Id = IDC_FIRMWARE_VERSION, .Kind = ControlKind::Static, .Text = "", .X = 80, .Y = 34, .Cx = 162, .Cy = 8,
+     .Style = SS_NOPREFIX},
+    {.Id = IDC_TARGET_LABEL, .Kind = ControlKind::Static, .Text = "Target:", .X = 13, .Y = 46, .Cx = 25, .Cy = 8},
+    {.Id = IDC_TARGET, .Kind = ControlKind::Static, .Text = "", .X = 80, .Y = 46, .Cx = 162, .Cy = 8,
+     .Style = SS_NOPREFIX},
+    {.Id = IDC_MODE_LABEL, .Kind = ControlKind::Static, .Text = "Mode:", .X = 13, .Y = 58, .Cx = 21, .Cy = 8},
+    {.Id = IDC_MODE, .Kind = ControlKind::Static, .Text = "", .X = 80, .Y = 58, .Cx = 162, .Cy = 8,
+     .Style = SS_NOPREFIX},
+    {.Id = IDC_STATIC, .Kind = ControlKind::Static, .Text = "&Brightness:", .X = 13, .Y = 70, .Cx = 37, .Cy = 8},
+    {.Id = IDC_BRIGHTNESS, .Kind = ControlKind::Edit, .X = 80, .Y = 69, .Cx = 35, .Cy = 12,
+     .Style = ES_NUMBER | ES_AUTOHSCROLL | WS_TABSTOP},
+    {.Id = IDC_BRIGHTNESS_SPIN, .Kind = ControlKind::UpDown, .X = 104, .Y = 69, .Cx = 11, .Cy = 12,
+     .Style = UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS},
+    {.Id = IDC_STATUS_GROUP, .Kind = ControlKind::GroupBox, .Text = "Device status", .X = 264, .Y = 7, .Cx = 170,
+     .Cy = 92},
+    {.Id = IDC_DEVICE_STATUS, .Kind = ControlKind::Edit, .X = 268, .Y = 22, .Cx = 162, .Cy = 69,
+     .Style = ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL},
+    {.Id = IDC_PAIRED_GROUP, .Kind = ControlKind::GroupBox, .Text = "&Paired Bluetooth devices", .X = 264, .Y = 108,
+     .Cx = 170, .Cy = 100},
+    {.Id = IDC_PAIRED_HOSTS, .Kind = ControlKind::ListBox, .X = 271, .Y = 120, .Cx = 155, .Cy = 62,
+     .Style = LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+    {.Id = IDC_UNPAIR, .Kind = ControlKind::PushButton, .Text = "&Unpair", .X = 271, .Y = 187, .Cx = 50, .Cy = 15,
+     .Style = WS_DISABLED | WS_TABSTOP},
+    {.Id = IDC_UNPAIR_ALL, .Kind = ControlKind::PushButton, .Text = "Unpair BT", .X = 348, .Y = 187, .Cx = 78,
+     .Cy = 15, .Style = WS_DISABLED | WS_TABSTOP},
+    {.Id = IDC_RESET, .Kind = ControlKind::PushButton, .Text = "&Reset...", .X = 7, .Y = 238, .Cx = 78, .Cy = 15,
+     .Style = WS_TABSTOP},
+    {.Id = IDC_IMPORT_SETTINGS, .Kind = ControlKind::PushButton, .Text = "&Import Settings...", .X = 90, .Y = 238,
+     .Cx = 78, .Cy = 15, .Style = WS_TABSTOP},
+    {.Id = IDC_EXPORT_SETTINGS, .Kind = ControlKind::PushButton, .Text = "&Export Settings...", .X = 174, .Y = 238,
+     .Cx = 78, .Cy = 15, .Style = WS_TABSTOP},
+    {.Id = IDC_UPDATE_LINK, .Kind = ControlKind::SysLink,
+     .Text = "A Ostrelan software update is available.\n<a>Download update</a>", .X = 270, .Y = 217, .Cx = 158,
+     .Cy = 21, .Style = WS_TABSTOP, .Hidden = true},
+    {.Id = IDC_ABOUT, .Kind = ControlKind::PushButton, .Text = "About &Ostrelan", .X = 356, .Y = 239, .Cx = 78,
+     .Cy = 15, .Style = WS_TABSTOP},
+};
+}  // namespace
+
+const DialogTemplate g_GeneralPageTemplate = {
+    .Id = IDD_GENERAL,
+    .Caption = "General",
+    .Cx = 442,
+    .Cy = 260,
+    .Items = GeneralItems,
+};

@@ -1,0 +1,114 @@
+#include "tests/app/support/SheetFixture.h"
+
+#include "device/DeviceLinkHost.h"
+#include "device/LiveData.h"
+#include "platform/HidBackend.h"
+#include "platform/WorkerThreads.h"
+#include "platform/ui/Resources.h"
+#include "res/ProgramResources.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <mutex>
+
+namespace apptest
+{
+
+void SheetTest::SetUp()
+{
+    GlobalStateTest::SetUp();
+    uitest::EnsureApplication();
+    m_PreviousResources = ui::SetResourceTable(&GetProgramResources());
+    m_PreviousConfigHome = qgetenv("XDG_CONFIG_HOME");
+    m_PreviousStateHome = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_CONFIG_HOME", (m_Home.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_STATE_HOME", (m_Home.path() + QStringLiteral("/state")).toUtf8());
+    platform::SetHidBackend(&m_Backend);
+    SetDeviceLinkHost(&theApp);
+    theApp.m_AreAllFeaturesVisible = false;
+    theApp.m_UpdateAllFirmware = false;
+    theApp.m_LogSettings = 0;
+    std::lock_guard lock(g_DeviceLock);
+    g_LiveParams = {};
+    g_SavedLiveParams = {};
+    g_LiveReports.clear();
+}
+
+void SheetTest::TearDown()
+{
+    StopLiveData();
+    platform::JoinWorkerThreads();
+    CloseLiveData();
+    {
+        std::lock_guard lock(g_DeviceLock);
+        g_LiveParams = {};
+        g_SavedLiveParams = {};
+        g_LiveReports.clear();
+    }
+    Settle();
+    SetDeviceLinkHost(nullptr);
+    platform::SetHidBackend(nullptr);
+    theApp.m_AreAllFeaturesVisible = false;
+    theApp.m_LogSettings = 0;
+    qputenv("XDG_CONFIG_HOME", m_PreviousConfigHome);
+    qputenv("XDG_STATE_HOME", m_PreviousStateHome);
+    ui::SetResourceTable(m_PreviousResources);
+    GlobalStateTest::TearDown();
+}
+
+std::shared_ptr<emulator::EmulatedDevice> SheetTest::AddDevice(emulator::DeviceModel model, emulator::Form form)
+{
+    return m_Backend.AddDevice(model, form);
+}
+
+void SheetTest::RunSheet(const std::function<void(CAppPropertySheet& sheet)>& body)
+{
+    CAppPropertySheet sheet;
+    theApp.m_Sheet = &sheet;
+    m_Prompts.Then([&](ui::Prompt&) -> INT_PTR {
+        QWidget* window = sheet.GetWidget();
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        Settle();
+        body(sheet);
+        return IDCANCEL;
+    });
+    sheet.DoModal();
+    theApp.m_Sheet = nullptr;
+}
+
+bool SheetTest::WaitUntil(const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition())
+    {
+        if (timer.elapsed() > timeoutMilliseconds)
+            return false;
+        uitest::ProcessEvents(1);
+    }
+    return true;
+}
+
+void SheetTest::Settle(int milliseconds)
+{
+    uitest::ProcessEvents(milliseconds);
+}
+
+QString SheetTest::TextOf(CWnd& page, int id)
+{
+    CWnd* control = page.GetDlgItem(id);
+    return control ? control->GetWindowText() : QString();
+}
+
+QStringList SheetTest::PageTitles(CAppPropertySheet& sheet)
+{
+    QStringList titles;
+    for (int index = 0; index < sheet.GetPageCount(); ++index)
+        titles << sheet.GetPage(index)->GetTitle();
+    return titles;
+}
+
+}  // namespace apptest

@@ -78,6 +78,8 @@ int ReadHighestSerialNumber(const nlohmann::json& record)
             FailOutOfRange(value);
         return static_cast<int>(number);
     }
+    if (value.is_boolean())
+        return value.get<bool>() ? 1 : 0;
     if (value.is_number_unsigned() && value.get<std::uint64_t>() >= std::uint64_t(INT_MAX))
         FailOutOfRange(value);
     std::int64_t number = value.get<std::int64_t>();  // the library's type error for anything but a number

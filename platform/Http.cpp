@@ -302,7 +302,7 @@ void CInternetSession::Perform(CHttpFile& file, std::string_view headers, std::s
     if (!route.CaFile.empty())
     {
         curl_easy_setopt(e, CURLOPT_CAINFO, route.CaFile.c_str());
-        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(e, CURLOPT_CAPATH, static_cast<char*>(nullptr));
     }
     if (connectTo)
         curl_easy_setopt(e, CURLOPT_CONNECT_TO, connectTo.get());

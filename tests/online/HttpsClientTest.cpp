@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "certificate"},
         TransportCase{"ConnectionRefused", [](std::unique_ptr<HttpsServer>&, SilentListener&) { return ClosedPort(); },
-                      "failed"},
+                      "Couldn't connect"},
         TransportCase{"ServerThatNeverAnswers",
                       [](std::unique_ptr<HttpsServer>&, SilentListener& listener) { return listener.Port(); },
                       "timeout"}),

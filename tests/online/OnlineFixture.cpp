@@ -76,17 +76,28 @@ TestCredential MakeCredential(const char* commonName, const std::string& dnsName
     return credential;
 }
 
-std::filesystem::path MakeTempFolder()
+// A folder of the test program's own, removed with everything in it when the program ends.
+struct TempFolder
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ostrelan-online-XXXXXX").string();
-    Check(mkdtemp(pattern.data()) != nullptr, "temporary folder");
-    return pattern;
-}
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ostrelan-online-XXXXXX").string();
+        Check(mkdtemp(pattern.data()) != nullptr, "temporary folder");
+        Path = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(Path, ignored);
+    }
+    std::filesystem::path Path;
+};
 
 }  // namespace
 
 const TestPki& TestPki::Get()
 {
+    static const TempFolder folder;
     static const TestPki pki = [] {
         TestPki made;
         const std::string production =
@@ -97,8 +108,7 @@ const TestPki& TestPki::Get()
         made.SelfSigned = MakeCredential("self-signed", production, nullptr, false, 4);
 
         // Only the public CA certificate is written; the keys stay in memory.
-        std::filesystem::path folder = MakeTempFolder();
-        made.AuthorityFile = folder / "test-ca.pem";
+        made.AuthorityFile = folder.Path / "test-ca.pem";
         FILE* file = std::fopen(made.AuthorityFile.c_str(), "w");
         Check(file != nullptr, "CA file");
         PEM_write_X509(file, made.Authority.Certificate.get());

@@ -89,7 +89,8 @@ void SerializeDevice(int serial, int boardSerial, const std::string& boardId, co
         handle.WriteReport(BuildSerializationReport(serialText, revisionText), true);
     }
 
-    nlohmann::json record = BuildProductionRecord(g_DeviceType.load(), serial, boardSerial, boardId, revisionText, tech);
+    nlohmann::json record =
+        BuildProductionRecord(g_DeviceType.load(), serial, boardSerial, boardId, revisionText, tech);
     try
     {
         CreateDeviceRecord(session, record);

@@ -157,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, SerializeFormTest,
     ::testing::Values(
         FormCase{"Pelvoro4InItsApplication", DeviceModel::PV4, Form::Application, false, "PV4-USB-0042",
-                 R"({"Board":"PV4-USB-0042","Product":"PV4","Revision":"B2","Serial Number":42,"Serialize Tech":"AB"})"},
+                 R"({"Board":"PV4-USB-0042","Product":"PV4","Revision":"B2","Serial Number":42,)"
+                 R"("Serialize Tech":"AB"})"},
         FormCase{"Pelvoro3InItsApplication", DeviceModel::PV3, Form::Application, true, "",
                  R"({"Board":"77","Product":"PV3","Revision":"B2","Serial Number":42,"Serialize Tech":"AB"})"},
         FormCase{"Pelvoro3InItsLoader", DeviceModel::PV3, Form::Loader, false, "",
@@ -177,7 +178,8 @@ TEST_F(SerializeTest, AGivenSerialNumberMakesNoQuery)
     EXPECT_EQ(HexBytes(reports[0].Bytes), HexBytes(ExpectedReport("1234", "")));
     EXPECT_EQ(Requests(), (std::vector<std::string>{
                               "POST " + CreatePath +
-                              R"( {"fields":{"Board":"5","Product":"PV3","Serial Number":1234,"Serialize Tech":""}})"}));
+                              R"( {"fields":{"Board":"5","Product":"PV3","Serial Number":1234,)"
+                              R"("Serialize Tech":""}})"}));
 }
 
 TEST_F(SerializeTest, AFailedAcknowledgementLeavesTheDatabaseUntouched)

@@ -80,7 +80,8 @@ TEST_F(OnlineTest, AGetFollowsARedirectToHttpsOnly)
     CInternetSession session;
     EXPECT_EQ(session.OpenURL(SiteUrl)->ReadAll(), "moved");
 
-    auto refused = FailureOf([&] { session.OpenURL(std::string("https://") + OSTRELAN_UPDATE_SITE_HOST + "/to-http"); });
+    const std::string toHttp = std::string("https://") + OSTRELAN_UPDATE_SITE_HOST + "/to-http";
+    auto refused = FailureOf([&] { session.OpenURL(toHttp); });
     ASSERT_TRUE(refused.has_value());
     // The http address was never asked for.
     auto requests = server.Requests();

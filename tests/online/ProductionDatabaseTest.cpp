@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     Bodies, FirstRecordTest,
     ::testing::Values(
         RecordCase{"FirstOfTwo",
-                   R"({"records":[{"id":"rec1","fields":{"Serial Number":41}},{"fields":{"Serial Number":7}}],"offset":"x"})",
+                   R"({"records":[{"id":"rec1","fields":{"Serial Number":41}},{"fields":{"Serial Number":7}}],)"
+                   R"("offset":"x"})",
                    R"({"fields":{"Serial Number":41},"id":"rec1"})"},
         RecordCase{"EmptyRecords", R"({"records":[]})", "null"},
         RecordCase{"MissingRecords", R"({"error":"NOT_FOUND"})", "null"},
@@ -137,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "leaves no next serial number"},
         SerialCase{"HugeFraction", R"({"fields":{"Serial Number":1e300}})", std::nullopt,
                    "leaves no next serial number"},
-        SerialCase{"Negative", R"({"fields":{"Serial Number":-3}})", std::nullopt, "(-3) leaves no next serial number"}),
+        SerialCase{"Negative", R"({"fields":{"Serial Number":-3}})", std::nullopt,
+                   "(-3) leaves no next serial number"}),
     [](const ::testing::TestParamInfo<SerialCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(OnlineTest, TheNextSerialQueryAsksForTheHighestSerialNumberWithTheKey)
@@ -220,7 +222,7 @@ TEST_P(ServiceStatusTest, AnyStatusButOkFailsWithTheStatusAndTheBody)
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, ServiceStatusTest,
-    ::testing::Values(StatusCase{401, R"({"error":{"type":"AUTHENTICATION_REQUIRED","message":"Authentication required"}})"},
+    ::testing::Values(StatusCase{401, R"({"error":{"type":"AUTHENTICATION_REQUIRED","message":"Login required"}})"},
                       StatusCase{403, R"({"error":{"type":"INVALID_PERMISSIONS_OR_MODEL_NOT_FOUND"}})"},
                       StatusCase{404, R"({"error":"NOT_FOUND"})"},
                       StatusCase{422, R"({"error":{"type":"UNKNOWN_FIELD_NAME","message":"Unknown field name"}})"},

@@ -62,6 +62,7 @@ constexpr std::uint8_t VelocityCurve2 = 4;
 constexpr std::uint8_t ActionTable = 5;
 constexpr std::uint8_t ActionData = 6;
 constexpr std::uint8_t LiveData = 7;
+constexpr std::uint8_t Serialize = 12;
 constexpr std::uint8_t Ack = 13;
 constexpr std::uint8_t ReadInfo = 16;
 constexpr std::uint8_t LiveMode = 17;

@@ -1,5 +1,5 @@
 // What the device does with the simple requests of the maintenance and paired-host commands: the diagnostic message
-// exchange, unpairing, and the confirmation of an installed image.
+// exchange, unpairing, the confirmation of an installed image, and serialization.
 #include "emulator/EmulatedDevice.h"
 
 #include <algorithm>
@@ -13,6 +13,11 @@ namespace
 
 constexpr std::size_t MessageLength = 252;
 constexpr std::size_t ImageHashLength = 32;
+constexpr std::size_t SerializeLength = 160;
+constexpr std::size_t SerialTextAt = 128;  // within the payload; 16 bytes, the revision text follows
+constexpr std::size_t SerialTextSize = 16;
+constexpr std::size_t InfoSerialAt = 20;  // the identity block's 12-byte serial number
+constexpr std::size_t InfoSerialSize = 12;
 
 }  // namespace
 
@@ -44,6 +49,21 @@ void EmulatedDevice::InstallRequestHandlers()
     for (Form form : {Form::Application, Form::Loader})
         SetCommandHandler(form, Transfer::SetOutputReport, command::ConfirmImage, [](Exchange& exchange) {
             exchange.Ack(exchange.Length() == ImageHashLength ? status::Ok : status::BadRequest);
+        });
+
+    // The serial text becomes the serial number of the identity block (as much of it as fits).
+    for (Form form : {Form::Application, Form::Loader})
+        SetCommandHandler(form, Transfer::SetOutputReport, command::Serialize, [](Exchange& exchange) {
+            if (exchange.Length() != SerializeLength)
+            {
+                exchange.Ack(status::BadRequest);
+                return;
+            }
+            auto serial = exchange.Payload().subspan(SerialTextAt, SerialTextSize);
+            std::array<std::uint8_t, InfoSerialSize> field{};
+            std::copy_n(serial.begin(), field.size(), field.begin());
+            std::copy(field.begin(), field.end(), exchange.Device().m_Info.begin() + InfoSerialAt);
+            exchange.Ack();
         });
 }
 

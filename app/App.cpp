@@ -1,7 +1,8 @@
 #include "app/App.h"
 
 #include "app/AppPropertySheet.h"
-#include "device/Crypto.h"
+#include "device/firmware/AutomaticFirmwareUpdate.h"
+#include "device/firmware/Crypto.h"
 #include "device/LiveData.h"
 #include "platform/DeviceNotifications.h"
 #include "platform/HidBackend.h"
@@ -79,6 +80,7 @@ void CApp::StartDeviceLink()
     }
     platform::SetHidBackend(backend);
     SetDeviceLinkHost(this);
+    SetFirmwareUpdateStarter(&BuiltInFirmwareUpdateStarter());
     m_DeviceLinkStarted = true;
 }
 
@@ -93,6 +95,7 @@ void CApp::StopDeviceLink()
     StopLiveData();
     platform::JoinWorkerThreads();
     CloseLiveData();
+    SetFirmwareUpdateStarter(nullptr);
     SetDeviceLinkHost(nullptr);
     platform::SetHidBackend(nullptr);
     m_SystemBackend.reset();

@@ -8,7 +8,7 @@
 #include "device/DeviceEvents.h"
 #include "device/DeviceLinkHost.h"
 #include "device/DeviceState.h"
-#include "device/FirmwareUpdate.h"
+#include "device/firmware/FirmwareUpdate.h"
 #include "device/LiveData.h"
 #include "device/ReadDevice.h"
 #include "device/WriteSettings.h"

@@ -29,7 +29,7 @@ using boost::property_tree::ptree;
 namespace
 {
 
-const fs::path FixtureFolder = fs::path(__FILE__).parent_path() / "fixtures";
+const fs::path FixtureFolder = OSTRELAN_MODEL_FIXTURES;
 
 std::string ReadBytes(const fs::path& path)
 {

@@ -1,5 +1,5 @@
 // The application's own cost of the device link, measured against the emulator answering at once. Compare each
-// figure with the wire time of the USB link: about 1 ms per report.
+// figure with the wire time of the USB link: about 1 ms per transfer, where a request and its acknowledgement are two.
 #include "device/DeviceHandle.h"
 #include "device/LiveData.h"
 #include "emulator/EmulatedHidBackend.h"
@@ -39,9 +39,11 @@ void BM_AcknowledgedReport(benchmark::State& state)
             handle.SendFeature(CmdCalibrateRange);
             handle.ReadAck();
         }
-        state.counters["per_report"] =
-            benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate |
-                                                                            benchmark::Counter::kInvert);
+        // Each iteration puts two transfers on the link: the request and the acknowledgement.
+        state.SetLabel("per_transfer: request and acknowledgement count one each");
+        state.counters["per_transfer"] =
+            benchmark::Counter(static_cast<double>(state.iterations()) * 2, benchmark::Counter::kIsRate |
+                                                                                benchmark::Counter::kInvert);
     }
     platform::SetHidBackend(nullptr);
 }
@@ -83,7 +85,9 @@ void BM_LiveDataRun(benchmark::State& state)
             }
         }
     }
-    state.counters["per_report"] = benchmark::Counter(static_cast<double>(state.iterations()) * Reports,
+    // Live reports arrive unasked: one transfer each.
+    state.SetLabel("per_transfer: one live report each");
+    state.counters["per_transfer"] = benchmark::Counter(static_cast<double>(state.iterations()) * Reports,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     StopLiveData();
     TakeLiveReports();

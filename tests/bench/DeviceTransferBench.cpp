@@ -1,6 +1,7 @@
 // The application's own cost of reading the whole device and of writing the whole settings record, against the
-// emulator with zero latency. The USB link needs about 1 ms per report; the counters give the number of reports of one
-// flow and that link time, to set beside the measured time.
+// emulator with zero latency. The USB link needs about 1 ms per transfer; the counters give the number of transfers of
+// one flow and that link time, to set beside the measured time. Every transfer that crosses the link counts: each
+// request, each feature read and each input report read (acknowledgements and replies), as the device logs them.
 #include "device/ApplyConfiguration.h"
 #include "device/DeviceState.h"
 #include "device/ReadDevice.h"
@@ -20,7 +21,7 @@
 namespace
 {
 
-constexpr double LinkMicrosecondsPerReport = 1000.0;
+constexpr double LinkMicrosecondsPerTransfer = 1000.0;
 
 // A Pelvoro 3 that carries a built-in configuration with many actions, installed as the system's only device.
 class TransferBench
@@ -46,8 +47,8 @@ public:
         platform::SetHidBackend(nullptr);
     }
 
-    // The reports on the wire since the last call (requests, feature reads and input reports).
-    std::size_t TakeReportCount()
+    // The transfers on the link since the last call (requests, feature reads and input reports read).
+    std::size_t TakeTransferCount()
     {
         std::size_t count = m_Device->Log().Entries().size();
         m_Device->Log().Clear();
@@ -61,39 +62,40 @@ private:
     std::shared_ptr<emulator::EmulatedDevice> m_Device;
 };
 
-void ReportLinkTime(benchmark::State& state, std::size_t reports)
+void ReportLinkTime(benchmark::State& state, std::size_t transfers)
 {
-    state.counters["reports"] = static_cast<double>(reports);
-    state.counters["link_us"] = static_cast<double>(reports) * LinkMicrosecondsPerReport;
+    state.SetLabel("transfers = requests + feature reads + input reports read, from the device's log; 1 ms each");
+    state.counters["transfers"] = static_cast<double>(transfers);
+    state.counters["link_us"] = static_cast<double>(transfers) * LinkMicrosecondsPerTransfer;
 }
 
 void BM_ReadDevice(benchmark::State& state)
 {
     TransferBench bench;
-    std::size_t reports = 0;
+    std::size_t transfers = 0;
     for (auto _ : state)
     {
         ReadDevice();
         state.PauseTiming();
-        reports = bench.TakeReportCount();
+        transfers = bench.TakeTransferCount();
         state.ResumeTiming();
     }
-    ReportLinkTime(state, reports);
+    ReportLinkTime(state, transfers);
 }
 BENCHMARK(BM_ReadDevice)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteSettingsToDevice(benchmark::State& state)
 {
     TransferBench bench;
-    std::size_t reports = 0;
+    std::size_t transfers = 0;
     for (auto _ : state)
     {
         WriteSettingsToDevice(false);
         state.PauseTiming();
-        reports = bench.TakeReportCount();
+        transfers = bench.TakeTransferCount();
         state.ResumeTiming();
     }
-    ReportLinkTime(state, reports);
+    ReportLinkTime(state, transfers);
 }
 BENCHMARK(BM_WriteSettingsToDevice)->Unit(benchmark::kMicrosecond);
 

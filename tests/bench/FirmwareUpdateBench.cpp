@@ -1,7 +1,8 @@
 // The application's own cost of sending firmware, against the emulator with zero latency, per firmware byte and
-// beside the time the same reports need on the USB link (about 1 ms per report): the sections of a verified hub
+// beside the time the same transfers need on the USB link (about 1 ms per transfer): the sections of a verified hub
 // container, the Bluetooth module image, and the Pelvoro 4 image with its SHA-256. The container's whole update
-// (signature verification included) is measured as well.
+// (signature verification included) is measured as well. Every transfer that crosses the link counts: each request
+// and each acknowledgement read, as the emulator logs them in one untimed run of the same work.
 #include "device/firmware/Crypto.h"
 #include "device/DeviceHandle.h"
 #include "device/firmware/FirmwareContainer.h"
@@ -25,7 +26,8 @@
 namespace
 {
 
-constexpr double LinkSecondsPerReport = 0.001;
+constexpr double LinkSecondsPerTransfer = 0.001;
+constexpr const char* CountingLabel = "transfers = requests + acknowledgements read, from the device's log; 1 ms each";
 
 // One joystick with a hub behind it, installed as the system's only device, and a key the program trusts.
 class FirmwareBench
@@ -73,9 +75,18 @@ private:
     std::shared_ptr<emulator::EmulatedDevice> m_Device;
 };
 
-std::size_t ReportsFor(std::size_t bytes, std::size_t perReport)
+// The transfers one run of work puts on the link, counted on the device's log; the log is off again afterwards, so
+// that the timed runs do not pay for it.
+template <typename Work>
+std::size_t CountTransfers(emulator::EmulatedDevice& device, Work&& work)
 {
-    return (bytes + perReport) / perReport;
+    device.Log().Clear();
+    device.Log().SetRecording(true);
+    work();
+    device.Log().SetRecording(false);
+    const std::size_t transfers = device.Log().Entries().size();
+    device.Log().Clear();
+    return transfers;
 }
 
 // Times the part of one iteration that the counters judge.
@@ -95,13 +106,14 @@ private:
     std::chrono::steady_clock::duration m_Total{};
 };
 
-void ReportAgainstLink(benchmark::State& state, const Stopwatch& watch, std::size_t bytes, std::size_t reports)
+void ReportAgainstLink(benchmark::State& state, const Stopwatch& watch, std::size_t bytes, std::size_t transfers)
 {
     const double iterations = static_cast<double>(state.iterations());
     const double seconds = watch.Seconds() / iterations;
-    const double linkSeconds = static_cast<double>(reports) * LinkSecondsPerReport;
+    const double linkSeconds = static_cast<double>(transfers) * LinkSecondsPerTransfer;
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
-    state.counters["reports"] = static_cast<double>(reports);
+    state.SetLabel(CountingLabel);
+    state.counters["transfers"] = static_cast<double>(transfers);
     state.counters["app_ns_per_byte"] = seconds * 1e9 / static_cast<double>(bytes);
     state.counters["link_ns_per_byte"] = linkSeconds * 1e9 / static_cast<double>(bytes);
     // The share of the link's time that the program adds.
@@ -116,22 +128,20 @@ void BM_ContainerSections(benchmark::State& state)
     std::vector<uint8_t> trailer;
     const std::vector<FirmwareSection> sections = ReadFirmwareContainer(stream, "ZTFW", trailer);
     std::size_t bytes = 0;
-    std::size_t reports = 1;  // the end
     for (const FirmwareSection& section : sections)
-    {
         bytes += section.Data.size();
-        reports += ReportsFor(section.Data.size() + 4, DeviceReport::MaxPayload);
-    }
 
     DeviceHandle handle;
     handle.OpenApplication(true);
+    auto send = [&] {
+        SendFirmwareSections(handle, sections, CmdHubImageStart);
+        handle.WriteReport(MakeDeviceReport(CmdImageEnd, 0, trailer), true);
+    };
+    const std::size_t transfers = CountTransfers(bench.Device(), send);
     Stopwatch watch;
     for (auto _ : state)
-        watch.Time([&] {
-            SendFirmwareSections(handle, sections, CmdHubImageStart);
-            handle.WriteReport(MakeDeviceReport(CmdImageEnd, 0, trailer), true);
-        });
-    ReportAgainstLink(state, watch, bytes, reports);
+        watch.Time(send);
+    ReportAgainstLink(state, watch, bytes, transfers);
 }
 BENCHMARK(BM_ContainerSections)->Unit(benchmark::kMillisecond);
 
@@ -143,21 +153,18 @@ void BM_HubUpdateWithVerification(benchmark::State& state)
     context.Kind = UpdateKind::Hub;
     context.Type = DeviceType::PV3;
     context.Info.HubType = 2;
-    std::size_t reports = 0;
-    {
+    auto update = [&] {
         std::istringstream stream(std::string(container.begin(), container.end()));
-        std::vector<uint8_t> trailer;
-        for (const FirmwareSection& section : ReadFirmwareContainer(stream, "ZTFW", trailer))
-            reports += ReportsFor(section.Data.size() + 4, DeviceReport::MaxPayload);
-        ++reports;
-    }
+        UpdateFromContainer(stream, context);
+    };
+    const std::size_t transfers = CountTransfers(bench.Device(), update);
     Stopwatch watch;
     for (auto _ : state)
     {
         std::istringstream stream(std::string(container.begin(), container.end()));
         watch.Time([&] { UpdateFromContainer(stream, context); });
     }
-    ReportAgainstLink(state, watch, container.size(), reports);
+    ReportAgainstLink(state, watch, container.size(), transfers);
 }
 BENCHMARK(BM_HubUpdateWithVerification)->Unit(benchmark::kMillisecond);
 
@@ -167,10 +174,12 @@ void BM_BluetoothModuleStream(benchmark::State& state)
     const std::vector<uint8_t> image = PlaceholderBytes(kBluetoothModuleImageSize, 143);
     std::istringstream stream(std::string(image.begin(), image.end()));
     DeviceHandle handle;
+    auto send = [&] { SendFirmwareStream(handle, CmdBluetoothImageStart, stream, false); };
+    const std::size_t transfers = CountTransfers(bench.Device(), send);
     Stopwatch watch;
     for (auto _ : state)
-        watch.Time([&] { SendFirmwareStream(handle, CmdBluetoothImageStart, stream, false); });
-    ReportAgainstLink(state, watch, image.size(), ReportsFor(image.size(), DeviceReport::MaxPayload) + 1);
+        watch.Time(send);
+    ReportAgainstLink(state, watch, image.size(), transfers);
 }
 BENCHMARK(BM_BluetoothModuleStream)->Unit(benchmark::kMillisecond);
 
@@ -189,13 +198,16 @@ void BM_Pelvoro4ImageStreamWithDigest(benchmark::State& state)
         handle.Open(true);
         handle.WriteReport(MakeDeviceReport(CmdOfferImage, 0, hash), true);
     };
+    auto send = [&] { SendFirmwareStream(handle, CmdImageStart, stream, true); };
+    offer();
+    const std::size_t transfers = CountTransfers(bench.Device(), send);
     Stopwatch watch;
     for (auto _ : state)
     {
         offer();
-        watch.Time([&] { SendFirmwareStream(handle, CmdImageStart, stream, true); });
+        watch.Time(send);
     }
-    ReportAgainstLink(state, watch, image.size(), ReportsFor(image.size(), DeviceReport::MaxPayload) + 1);
+    ReportAgainstLink(state, watch, image.size(), transfers);
 }
 BENCHMARK(BM_Pelvoro4ImageStreamWithDigest)->Unit(benchmark::kMillisecond);
 

@@ -280,7 +280,9 @@ TEST_F(OnlineTest, ExitDoesNotWaitForAServerThatNeverAnswers)
     SilentListener silent;
     RouteTo(silent.Port());
     platform::HttpLimits limits = platform::GetHttpLimits();
-    limits.Total = std::chrono::minutes(2);  // longer than the suite's own time-out
+    // Longer than the suite's own time-out: only the stop can end the request in time.
+    limits.Connect = std::chrono::minutes(2);
+    limits.Total = std::chrono::minutes(2);
     platform::SetHttpLimits(limits);
 
     StartAppUpdateCheck(m_Window);

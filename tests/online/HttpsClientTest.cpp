@@ -231,6 +231,7 @@ TEST_F(OnlineTest, AStopEndsARequestThatWaitsForAnAnswer)
     SilentListener listener;
     RouteTo(listener.Port());
     platform::HttpLimits limits = platform::GetHttpLimits();
+    limits.Connect = std::chrono::minutes(1);  // the TLS handshake counts as connecting
     limits.Total = std::chrono::minutes(1);
     platform::SetHttpLimits(limits);
 

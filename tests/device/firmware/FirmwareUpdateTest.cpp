@@ -428,9 +428,13 @@ TEST_P(BluetoothUpdateTest, HelperWhenTheLoaderNeedsItAndResetWhenTheModuleNeeds
     const std::vector<uint8_t> image = Pattern(1000, 16);
     InjectFirmwareImage(*FirmwareImageName(FirmwareResourceBluetoothHelper), helper);
 
-    StartBluetoothFirmwareUpdate(StreamOf(image));
-    EXPECT_EQ(g_UpdateKind.load(), UpdateKind::Bluetooth);
-    EXPECT_STREQ(g_UpdateName.load(), "Bluetooth");
+    {
+        // The worker cannot open the device while the lock is held, so it cannot end before the state is seen.
+        std::lock_guard lock(g_DeviceLock);
+        StartBluetoothFirmwareUpdate(StreamOf(image));
+        EXPECT_EQ(g_UpdateKind.load(), UpdateKind::Bluetooth);
+        EXPECT_STREQ(g_UpdateName.load(), "Bluetooth");
+    }
     std::optional<UpdateOutcome> outcome = WaitForUpdateEnd();
 
     ASSERT_TRUE(outcome);

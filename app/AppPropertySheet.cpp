@@ -128,8 +128,7 @@ void CAppPropertySheet::RebuildPages()
 {
     SetRedraw(FALSE);
     SettingsToPages();
-    if (CPropertyPage* active = GetActivePage())
-        active->UpdateData(FALSE);
+    LoadActivePage();
     m_GeneralPage.UpdateOverview();
 
     // The set follows from the state alone: keep the pages that already stand where the set wants them, take the
@@ -226,8 +225,7 @@ LRESULT CAppPropertySheet::OnDeviceChange(WPARAM event, LPARAM)
         if (m_DefaultActionsPending && IsDeviceReady() && IsJoystick(g_DeviceType.load()))
             SetDefaultActions();
         SettingsToPages();
-        if (CPropertyPage* active = GetActivePage())
-            active->UpdateData(FALSE);
+        LoadActivePage();
     }
     // Also for notifications about other devices.
     ClearModified();
@@ -324,6 +322,13 @@ void CAppPropertySheet::OnApplyNow()
 {
     if (ApplySettings())
         ClearModified();
+}
+
+void CAppPropertySheet::LoadActivePage()
+{
+    CDevicePropertyPage::ControlsLoad load;
+    if (CPropertyPage* active = GetActivePage())
+        active->UpdateData(FALSE);
 }
 
 void CAppPropertySheet::ClearModified()

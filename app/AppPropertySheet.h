@@ -45,6 +45,8 @@ public:
     // Writes the edited settings to the device; true when they reached it.
     bool ApplySettings();
     void ClearModified();
+    // The active page's data exchange to its controls (which marks nothing modified).
+    void LoadActivePage();
     // The error dialog: the message as plain text and a footer link to the maker's support site.
     void ShowError(const QString& title, const QString& message);
     // Writes a settings log copy (kind 'R': the device state changed, 'W': before Apply) when logging is on.

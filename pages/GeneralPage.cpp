@@ -205,6 +205,7 @@ BOOL CGeneralPage::OnSetActive()
     UpdateOverview();
     OnPairedDevicesChanged(0, 0);
     SelectLiveData();
+    ControlsLoad load;
     return CPropertyPage::OnSetActive();
 }
 

@@ -4,6 +4,7 @@
 #include "app/SettingsLog.h"
 #include "app/TextConversion.h"
 #include "device/ApplyConfiguration.h"
+#include "device/DeviceAccess.h"
 #include "device/DeviceDiscovery.h"
 #include "device/DeviceEvents.h"
 #include "device/DeviceLinkHost.h"
@@ -168,7 +169,8 @@ BOOL CAppPropertySheet::OnInitDialog()
     SetIcon(icon, TRUE);
     SetIcon(icon, FALSE);
     theApp.SetSheetWindow(GetSafeHwnd());
-    RegisterForDeviceNotifications(GetSafeHwnd());
+    m_NotificationWindow = GetSafeHwnd();
+    RegisterForDeviceNotifications(m_NotificationWindow);
     try
     {
         ReadDevice();
@@ -178,12 +180,33 @@ BOOL CAppPropertySheet::OnInitDialog()
     {
         // The read reports its outcome through WM_DEVICESTATECHANGED.
     }
-    return CPropertySheet::OnInitDialog();
+    BOOL result = CPropertySheet::OnInitDialog();
+    CheckDeviceAccess();
+    return result;
+}
+
+void CAppPropertySheet::CheckDeviceAccess()
+{
+    const bool inaccessible = !IsDeviceIdentified() && !g_JoystickMode && IsDeviceFoundButNotOpened();
+    if (inaccessible == m_GeneralPage.m_DeviceInaccessible)
+        return;
+    m_GeneralPage.m_DeviceInaccessible = inaccessible;
+    m_GeneralPage.UpdateOverview();
+    if (inaccessible)
+    {
+        ShowError(SheetCaption,
+                  QStringLiteral("An Ostrelan device is connected, but this user is not allowed to open it. Install "
+                                 "the udev rule %1 (\"cmake --install\" puts it into lib/udev/rules.d), then unplug "
+                                 "the device and plug it in again.")
+                      .arg(QString::fromLatin1(DeviceAccessRuleName)));
+    }
 }
 
 void CAppPropertySheet::PostNcDestroy()
 {
     StopLiveData();
+    platform::GetDeviceNotifications().Unregister(m_NotificationWindow);
+    m_NotificationWindow = platform::NoWindow;
     theApp.SetSheetWindow(platform::NoWindow);
     CPropertySheet::PostNcDestroy();
 }
@@ -227,6 +250,8 @@ LRESULT CAppPropertySheet::OnDeviceChange(WPARAM event, LPARAM)
         SettingsToPages();
         LoadActivePage();
     }
+    if (state != ConnectionState::NotConnected)
+        CheckDeviceAccess();
     // Also for notifications about other devices.
     ClearModified();
     return 0;

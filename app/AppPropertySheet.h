@@ -88,8 +88,12 @@ private:
     // The page shown last in show-all mode; null until it exists.
     CDevicePropertyPage* MaintenancePage();
 
+    // Whether a device that is found cannot be opened; said once in the error dialog each time it starts to hold.
+    void CheckDeviceAccess();
+
     // Yes to the edge-gesture defaults after a core update waits for the device to come back.
     void SetDefaultActions();
     bool m_DefaultActionsPending = false;
+    platform::WindowHandle m_NotificationWindow = platform::NoWindow;
     bool m_AwaitingRestart = false;
 };

@@ -264,6 +264,8 @@ void CGeneralPage::UpdateOverview()
                 state = QStringLiteral("Ostrelan connected in Joystick Mode.");
             else if (!g_SerialNumber.empty())
                 state = QStringLiteral("Serial number:");
+            else if (m_DeviceInaccessible)
+                state = QStringLiteral("Ostrelan device found, but it cannot be opened.");
             else
             {
                 state = QStringLiteral("No Ostrelan device connected.");

@@ -105,6 +105,27 @@ TEST_F(SheetMessagesTest, UnplugShowsNoDeviceAndPlugReadsTheDeviceAgain)
     });
 }
 
+TEST_F(SheetMessagesTest, ADeviceThatCannotBeOpenedIsNotCalledMissing)
+{
+    auto device = AddDevice(DeviceModel::PV3);
+    m_Backend.FailOpens(1000000);
+    m_Prompts.Then([](ui::Prompt&) -> INT_PTR { return IDOK; });
+    RunSheet([&](CAppPropertySheet& sheet) {
+        CGeneralPage& page = sheet.m_GeneralPage;
+        EXPECT_EQ(TextOf(page, IDC_STATE_LINE), QStringLiteral("Ostrelan device found, but it cannot be opened."));
+        uitest::SaveSnapshot(sheet.GetWidget(), QStringLiteral("sheet-device-not-opened"));
+        device->Unplug();
+        EXPECT_TRUE(WaitUntil([&] { return TextOf(page, IDC_STATE_LINE) == "No Ostrelan device connected."; }));
+    });
+    // Said once, before the window shows; the removal says nothing more.
+    const auto& prompts = m_Prompts.Prompts();
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[0].Kind, ui::PromptKind::TaskDialog);
+    EXPECT_EQ(prompts[0].Caption, QStringLiteral("Ostrelan"));
+    EXPECT_TRUE(prompts[0].Text.contains(QStringLiteral("70-ostrelan.rules")));
+    EXPECT_EQ(prompts[1].Kind, ui::PromptKind::PropertySheet);
+}
+
 // --- Apply
 
 TEST_F(SheetMessagesTest, ShowingWhatTheDeviceHoldsIsNoEditAndLeavesApplyDisabled)

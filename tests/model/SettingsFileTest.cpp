@@ -29,7 +29,8 @@ using boost::property_tree::ptree;
 namespace
 {
 
-const fs::path FixtureFolder = fs::path(__FILE__).parent_path() / "fixtures";
+// From the build: a compiler cache may have made __FILE__ relative to another folder.
+const fs::path FixtureFolder = OSTRELAN_MODEL_FIXTURES;
 
 std::string ReadBytes(const fs::path& path)
 {

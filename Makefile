@@ -17,8 +17,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD)/app/ostrelan ]; then $(BUILD)/app/ostrelan; \
-	else echo "The application window is not built yet: only the libraries and their tests exist."; fi
+	@$(BUILD)/app/ostrelan
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -4,6 +4,7 @@
 #include "app/SettingsLog.h"
 #include "app/TextConversion.h"
 #include "device/ApplyConfiguration.h"
+#include "device/DeviceAccess.h"
 #include "device/DeviceDiscovery.h"
 #include "device/DeviceEvents.h"
 #include "device/DeviceLinkHost.h"
@@ -128,8 +129,7 @@ void CAppPropertySheet::RebuildPages()
 {
     SetRedraw(FALSE);
     SettingsToPages();
-    if (CPropertyPage* active = GetActivePage())
-        active->UpdateData(FALSE);
+    LoadActivePage();
     m_GeneralPage.UpdateOverview();
 
     // The set follows from the state alone: keep the pages that already stand where the set wants them, take the
@@ -169,7 +169,8 @@ BOOL CAppPropertySheet::OnInitDialog()
     SetIcon(icon, TRUE);
     SetIcon(icon, FALSE);
     theApp.SetSheetWindow(GetSafeHwnd());
-    RegisterForDeviceNotifications(GetSafeHwnd());
+    m_NotificationWindow = GetSafeHwnd();
+    RegisterForDeviceNotifications(m_NotificationWindow);
     try
     {
         ReadDevice();
@@ -179,12 +180,33 @@ BOOL CAppPropertySheet::OnInitDialog()
     {
         // The read reports its outcome through WM_DEVICESTATECHANGED.
     }
-    return CPropertySheet::OnInitDialog();
+    BOOL result = CPropertySheet::OnInitDialog();
+    CheckDeviceAccess();
+    return result;
+}
+
+void CAppPropertySheet::CheckDeviceAccess()
+{
+    const bool inaccessible = !IsDeviceIdentified() && !g_JoystickMode && IsDeviceFoundButNotOpened();
+    if (inaccessible == m_GeneralPage.m_DeviceInaccessible)
+        return;
+    m_GeneralPage.m_DeviceInaccessible = inaccessible;
+    m_GeneralPage.UpdateOverview();
+    if (inaccessible)
+    {
+        ShowError(SheetCaption,
+                  QStringLiteral("An Ostrelan device is connected, but this user is not allowed to open it. Install "
+                                 "the udev rule %1 (\"cmake --install\" puts it into lib/udev/rules.d), then unplug "
+                                 "the device and plug it in again.")
+                      .arg(QString::fromLatin1(DeviceAccessRuleName)));
+    }
 }
 
 void CAppPropertySheet::PostNcDestroy()
 {
     StopLiveData();
+    platform::GetDeviceNotifications().Unregister(m_NotificationWindow);
+    m_NotificationWindow = platform::NoWindow;
     theApp.SetSheetWindow(platform::NoWindow);
     CPropertySheet::PostNcDestroy();
 }
@@ -226,9 +248,10 @@ LRESULT CAppPropertySheet::OnDeviceChange(WPARAM event, LPARAM)
         if (m_DefaultActionsPending && IsDeviceReady() && IsJoystick(g_DeviceType.load()))
             SetDefaultActions();
         SettingsToPages();
-        if (CPropertyPage* active = GetActivePage())
-            active->UpdateData(FALSE);
+        LoadActivePage();
     }
+    if (state != ConnectionState::NotConnected)
+        CheckDeviceAccess();
     // Also for notifications about other devices.
     ClearModified();
     return 0;
@@ -324,6 +347,13 @@ void CAppPropertySheet::OnApplyNow()
 {
     if (ApplySettings())
         ClearModified();
+}
+
+void CAppPropertySheet::LoadActivePage()
+{
+    CDevicePropertyPage::ControlsLoad load;
+    if (CPropertyPage* active = GetActivePage())
+        active->UpdateData(FALSE);
 }
 
 void CAppPropertySheet::ClearModified()

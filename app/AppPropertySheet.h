@@ -45,6 +45,8 @@ public:
     // Writes the edited settings to the device; true when they reached it.
     bool ApplySettings();
     void ClearModified();
+    // The active page's data exchange to its controls (which marks nothing modified).
+    void LoadActivePage();
     // The error dialog: the message as plain text and a footer link to the maker's support site.
     void ShowError(const QString& title, const QString& message);
     // Writes a settings log copy (kind 'R': the device state changed, 'W': before Apply) when logging is on.
@@ -86,8 +88,12 @@ private:
     // The page shown last in show-all mode; null until it exists.
     CDevicePropertyPage* MaintenancePage();
 
+    // Whether a device that is found cannot be opened; said once in the error dialog each time it starts to hold.
+    void CheckDeviceAccess();
+
     // Yes to the edge-gesture defaults after a core update waits for the device to come back.
     void SetDefaultActions();
     bool m_DefaultActionsPending = false;
+    platform::WindowHandle m_NotificationWindow = platform::NoWindow;
     bool m_AwaitingRestart = false;
 };

@@ -63,7 +63,11 @@ void CDevicePropertyPage::PageToSettings(DeviceSettings&) const
 
 BOOL CDevicePropertyPage::OnInitDialog()
 {
-    BOOL result = CPropertyPage::OnInitDialog();
+    BOOL result = FALSE;
+    {
+        ControlsLoad load;
+        result = CPropertyPage::OnInitDialog();
+    }
     UpdateControlStates();
     return result;
 }
@@ -71,7 +75,14 @@ BOOL CDevicePropertyPage::OnInitDialog()
 BOOL CDevicePropertyPage::OnSetActive()
 {
     SelectLiveData();
+    ControlsLoad load;
     return CPropertyPage::OnSetActive();
+}
+
+void CDevicePropertyPage::LoadControls()
+{
+    ControlsLoad load;
+    UpdateData(FALSE);
 }
 
 BOOL CDevicePropertyPage::PreTranslateMessage(MSG* message)
@@ -120,7 +131,7 @@ void CDevicePropertyPage::EnableControlsByCheck(int checkId, const int* first, c
 
 void CDevicePropertyPage::MarkModified()
 {
-    if (IsDeviceIdentified())
+    if (s_Loading == 0 && IsDeviceIdentified())
         SetModified(TRUE);
 }
 
@@ -164,8 +175,7 @@ void CDevicePropertyPage::LoadSettings(const QString& path, bool askGroups)
     if (sheet)
     {
         sheet->SettingsToPages();
-        if (CPropertyPage* active = sheet->GetActivePage())
-            active->UpdateData(FALSE);
+        sheet->LoadActivePage();
     }
 }
 

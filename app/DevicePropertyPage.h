@@ -47,6 +47,19 @@ public:
     // Asks for a settings file and loads it; a failure is shown under the title "Import Settings".
     void ImportSettings(bool askGroups);
 
+    // The data exchange to the controls, as the program makes it: the change notifications it raises do not mark
+    // the page modified (only the user's edits do).
+    void LoadControls();
+    // While one lives, change notifications mark no page modified.
+    class ControlsLoad
+    {
+    public:
+        ControlsLoad() { ++s_Loading; }
+        ~ControlsLoad() { --s_Loading; }
+        ControlsLoad(const ControlsLoad&) = delete;
+        ControlsLoad& operator=(const ControlsLoad&) = delete;
+    };
+
     // The change handlers that the pages' message maps name.
     void OnSettingChanged();
     void OnCheckClicked();
@@ -61,6 +74,8 @@ protected:
 private:
     // The modified rule: marks the page modified only while a device is identified.
     void MarkModified();
+
+    static inline int s_Loading = 0;
 };
 
 // Shows the exception's text in the main sheet's error dialog under the title.

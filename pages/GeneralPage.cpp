@@ -205,6 +205,7 @@ BOOL CGeneralPage::OnSetActive()
     UpdateOverview();
     OnPairedDevicesChanged(0, 0);
     SelectLiveData();
+    ControlsLoad load;
     return CPropertyPage::OnSetActive();
 }
 
@@ -263,6 +264,8 @@ void CGeneralPage::UpdateOverview()
                 state = QStringLiteral("Ostrelan connected in Joystick Mode.");
             else if (!g_SerialNumber.empty())
                 state = QStringLiteral("Serial number:");
+            else if (m_DeviceInaccessible)
+                state = QStringLiteral("Ostrelan device found, but it cannot be opened.");
             else
             {
                 state = QStringLiteral("No Ostrelan device connected.");

@@ -34,6 +34,9 @@ public:
     // Refills the paired-device list from the paired hosts.
     LRESULT OnPairedDevicesChanged(WPARAM, LPARAM);
 
+    // A device of the family is connected but cannot be opened (no access): the state line says so.
+    bool m_DeviceInaccessible = false;
+
     QString m_UpdateLink;
     int m_Brightness = 0;
     CButton m_OverviewGroup;

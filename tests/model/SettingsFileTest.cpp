@@ -29,6 +29,7 @@ using boost::property_tree::ptree;
 namespace
 {
 
+// From the build: a compiler cache may have made __FILE__ relative to another folder.
 const fs::path FixtureFolder = OSTRELAN_MODEL_FIXTURES;
 
 std::string ReadBytes(const fs::path& path)

@@ -14,6 +14,9 @@
 //   state                                prints "state" and the window's state as key=value fields, tab-separated
 //   snapshot <name>                      writes the main window to $OSTRELAN_SNAPSHOT_DIR/<name>.png
 //   quit                                 closes the main window (so does the end of the input)
+//
+// With OSTRELAN_QUIT_WHEN_READY set, the program ends as soon as its window is shown and the device (if any) has been
+// read: for measuring the start.
 #include "app/AppPropertySheet.h"
 #include "app/ApplicationMain.h"
 #include "emulator/EmulatedHidBackend.h"
@@ -22,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
 #include <unistd.h>
@@ -70,6 +74,8 @@ public:
 
     void Start()
     {
+        if (qEnvironmentVariableIsSet("OSTRELAN_QUIT_WHEN_READY"))
+            QuitWhenReady();
         auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
         QObject::connect(notifier, &QSocketNotifier::activated, qApp, [this, notifier] {
             char buffer[4096];
@@ -91,6 +97,24 @@ public:
     }
 
 private:
+    // Polls from the event loop: once the window shows and the device's read has been handled, the window closes.
+    void QuitWhenReady()
+    {
+        auto* timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, qApp, [this, timer] {
+            CAppPropertySheet* sheet = theApp.m_Sheet;
+            if (!sheet || !sheet->GetWidget() || !sheet->GetWidget()->isVisible())
+                return;
+            const QString line = sheet->m_GeneralPage.GetDlgItemText(IDC_STATE_LINE);
+            const bool read = !m_Device || m_Device->GetForm() == Form::Absent || line == "Serial number:";
+            if (!read)
+                return;
+            timer->stop();
+            sheet->EndDialog(IDCANCEL);
+        });
+        timer->start(0);
+    }
+
     static void Answer(const std::string& text)
     {
         std::cout << text << std::endl;

@@ -4,7 +4,7 @@
 #include "app/SettingsLog.h"
 #include "device/DeviceLinkHost.h"
 #include "device/DeviceState.h"
-#include "device/FirmwareUpdate.h"
+#include "device/firmware/FirmwareUpdate.h"
 #include "model/DeviceSettings.h"
 #include "platform/DeviceNotifications.h"
 #include "platform/MessageQueue.h"

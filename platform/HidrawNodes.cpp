@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <system_error>
 
 #include <libudev.h>
 
@@ -20,6 +22,46 @@ struct UdevDeleter
 };
 template <typename T>
 using UdevPtr = std::unique_ptr<T, UdevDeleter>;
+
+std::mutex g_RootsMutex;
+std::optional<HidrawRoots> g_Roots;
+
+std::optional<HidrawRoots> Roots()
+{
+    std::lock_guard lock(g_RootsMutex);
+    return g_Roots;
+}
+
+std::optional<HidrawNode> ReadRootedNode(const HidrawRoots& roots, const std::string& name)
+{
+    auto info = ReadHidNode(roots.Sys / "class" / "hidraw" / name);
+    if (!info)
+        return std::nullopt;
+    return HidrawNode{name, (roots.Dev / name).string(), std::move(*info)};
+}
+
+std::optional<std::vector<HidrawNode>> ListRootedNodes(const HidrawRoots& roots)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator entries(roots.Sys / "class" / "hidraw", error);
+    if (error)
+        return std::nullopt;
+    std::vector<HidrawNode> nodes;
+    for (const auto& entry : entries)
+    {
+        std::string name = entry.path().filename().string();
+        if (!HidrawNumber(name))
+            continue;
+        if (auto node = ReadRootedNode(roots, name))
+            nodes.push_back(std::move(*node));
+    }
+    return nodes;
+}
+
+bool ByNumber(const HidrawNode& a, const HidrawNode& b)
+{
+    return HidrawNumber(a.Name) < HidrawNumber(b.Name);
+}
 
 std::optional<HidrawNode> ReadNode(udev_device* device)
 {
@@ -45,8 +87,21 @@ std::vector<HidInterfaceInfo> InterfacesOf(const HidrawNode& node)
                              static_cast<int>(node.Info.Collections.size()), node.Name);
 }
 
+void SetHidrawRootsForTesting(std::optional<HidrawRoots> roots)
+{
+    std::lock_guard lock(g_RootsMutex);
+    g_Roots = std::move(roots);
+}
+
 std::optional<std::vector<HidrawNode>> ListHidrawNodes()
 {
+    if (auto roots = Roots())
+    {
+        auto nodes = ListRootedNodes(*roots);
+        if (nodes)
+            std::sort(nodes->begin(), nodes->end(), ByNumber);
+        return nodes;
+    }
     UdevPtr<udev> context(udev_new());
     if (!context)
         return std::nullopt;
@@ -65,9 +120,7 @@ std::optional<std::vector<HidrawNode>> ListHidrawNodes()
         if (auto node = ReadNode(device.get()))
             nodes.push_back(std::move(*node));
     }
-    std::sort(nodes.begin(), nodes.end(), [](const HidrawNode& a, const HidrawNode& b) {
-        return HidrawNumber(a.Name) < HidrawNumber(b.Name);
-    });
+    std::sort(nodes.begin(), nodes.end(), ByNumber);
     return nodes;
 }
 
@@ -75,6 +128,8 @@ std::optional<HidrawNode> FindHidrawNode(const std::string& name)
 {
     if (!HidrawNumber(name))
         return std::nullopt;  // only plain node names, never a path
+    if (auto roots = Roots())
+        return ReadRootedNode(*roots, name);
     UdevPtr<udev> context(udev_new());
     if (!context)
         return std::nullopt;

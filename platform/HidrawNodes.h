@@ -4,6 +4,7 @@
 #include "platform/HidBackend.h"
 #include "platform/HidSysfs.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,5 +28,15 @@ std::optional<std::vector<HidrawNode>> ListHidrawNodes();
 
 // The node of that name, read anew; nothing when it is not present or cannot be read.
 std::optional<HidrawNode> FindHidrawNode(const std::string& name);
+
+// Test-only: a tree that stands for the system's /dev and /sys. While it is set, nodes are listed from
+// Sys/class/hidraw (as the kernel lays it out; libudev reads only the system's own) and opened as Dev/hidrawN.
+// Only tests call this; nothing in the program reads it from its environment or settings.
+struct HidrawRoots
+{
+    std::filesystem::path Dev;
+    std::filesystem::path Sys;
+};
+void SetHidrawRootsForTesting(std::optional<HidrawRoots> roots);  // nothing: the system's own again
 
 }  // namespace platform

@@ -1,8 +1,8 @@
 // A firmware update of each kind through hidraw nodes: the core firmware through the loader (the node goes and a
 // loader node comes, read in 12-byte reports), the hub behind the joystick, the Pelvoro 4 image and the Bluetooth
 // module.
-#include "device/FirmwareUpdate.h"
-#include "device/FirmwareUpdateImages.h"
+#include "device/firmware/FirmwareUpdate.h"
+#include "device/firmware/FirmwareUpdateImages.h"
 #include "device/ReadDevice.h"
 #include "emulator/EmulatedFirmware.h"
 #include "res/firmware/FirmwareImages.h"

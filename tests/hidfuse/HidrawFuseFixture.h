@@ -5,7 +5,7 @@
 
 #include "platform/HidrawConnection.h"
 #include "platform/LinuxHidBackend.h"
-#include "tests/device/FirmwareUpdateFixture.h"
+#include "tests/device/firmware/FirmwareUpdateFixture.h"
 #include "tests/hidfuse/HidrawFuse.h"
 
 #include <memory>

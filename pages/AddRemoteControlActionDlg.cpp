@@ -62,6 +62,9 @@ BOOL CAddRemoteActionDlg::OnInitDialog()
     m_IntervalSpin.m_Decimals = 3;
     m_IntervalSpin.m_TrimZeros = TRUE;
     m_IntervalSpin.SetRange(g_MinRepeatInterval, g_MaxRepeatInterval, 0.1);
+    // A long signal is kept whole: the edits' default limit would cut it without a word.
+    m_SignalEdit.SetLimitText(0);
+    m_SecondSignalEdit.SetLimitText(0);
     // Paired signals by default; the controls of the second signal are visible in the template already.
     m_PairedCheck.SetCheck(BST_CHECKED);
     UpdateOkButton();

@@ -2,18 +2,24 @@
 // leaves, the repeat interval read in the "C" locale (this suite runs under a decimal comma) and signal imports.
 #include "pages/AddRemoteControlActionDlg.h"
 
+#include "app/AppPropertySheet.h"
+#include "device/ReadDevice.h"
 #include "model/ActionText.h"
+#include "model/DeviceSettings.h"
+#include "model/Gestures.h"
 #include "model/SignalFile.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Resources.h"
 #include "res/ProgramResources.h"
 #include "res/Resource.h"
+#include "tests/app/support/SheetFixture.h"
 #include "tests/ui/support/UiTestSupport.h"
 
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -492,6 +498,49 @@ TEST_F(AddRemoteActionDlgTest, FileOfExactlyOneMebibyteIsImported)
         EXPECT_EQ(open.GetDlgItemText(IDC_REMOTE_SIGNAL).size(), qsizetype(g_MaxSignalFileSize));
     });
     EXPECT_EQ(m_Prompts.Prompts().size(), 2u) << "no message";
+}
+
+// ---- Through the device ----
+
+class RemoteActionOnDeviceTest : public apptest::SheetTest
+{
+};
+
+TEST_F(RemoteActionOnDeviceTest, TheComposedActionIsWrittenToTheDeviceAndReadsBackAsTheSameElement)
+{
+    auto device = AddDevice(emulator::DeviceModel::PV3);
+    RunSheet([&](CAppPropertySheet& sheet) {
+        CAddRemoteActionDlg dialog(&sheet);
+        m_Prompts.Then([](ui::Prompt& prompt) -> INT_PTR {
+            auto& open = static_cast<CAddRemoteActionDlg&>(*prompt.Window);
+            Type(open, IDC_REMOTE_NAME, QStringLiteral("Lautstärke"));
+            Type(open, IDC_REMOTE_INTERVAL, QStringLiteral("1.001"));
+            Type(open, IDC_REMOTE_SIGNAL, QStringLiteral("0000 006D 0022 0002\r\n0155 00AA"));
+            Type(open, IDC_REMOTE_SECOND_SIGNAL, QStringLiteral("0000 006d 0022 0003"));
+            Click(open, IDOK);
+            return IDCANCEL;
+        });
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+
+        const uint32_t slot = g_Gestures[0].Slot;
+        g_Settings.Actions[slot] = "[" + dialog.m_Result.toStdString() + "]";
+        const std::vector<ActionElement> written = ParseActionText(g_Settings.Actions[slot]);
+        ASSERT_EQ(written.size(), 1u);
+        ASSERT_TRUE(sheet.ApplySettings());
+
+        const std::vector<std::uint8_t> stored = device->GetSettings().Data;
+        const std::string& payload = written[0].Data;
+        const std::vector<std::uint8_t> bytes(payload.begin(), payload.end());
+        EXPECT_NE(std::search(stored.begin(), stored.end(), bytes.begin(), bytes.end()), stored.end())
+            << "the element's bytes are in the device's action data";
+
+        g_Settings.Actions[slot].clear();
+        ReadDevice();
+        const std::vector<ActionElement> readBack = ParseActionText(g_Settings.Actions[slot]);
+        ASSERT_EQ(readBack.size(), 1u) << g_Settings.Actions[slot];
+        EXPECT_EQ(readBack[0].Info.Kind, ActionKind::Infrared);
+        EXPECT_EQ(readBack[0].Data, payload) << g_Settings.Actions[slot];
+    });
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ std::string RemoveTokenFieldCharacters(std::string_view text)
 std::string FormatRepeatInterval(double seconds)
 {
     char buffer[64];
-    // Adding 0.0 turns -0 into 0.
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds + 0.0);
+    // The shortest digits that read back exactly, in the form "%g" would choose; adding 0.0 turns -0 into 0.
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds + 0.0, std::chars_format::general);
     return std::string(buffer, result.ptr);
 }
 

@@ -38,6 +38,7 @@ INSTANTIATE_TEST_SUITE_P(InfraredToken, RepeatIntervalTest,
                                            IntervalCase{"Milliseconds", 1.001, "1.001"},
                                            IntervalCase{"SumOfTenths", 0.1 + 0.2, "0.30000000000000004"},
                                            IntervalCase{"Small", 1e-5, "1e-05"},
+                                           IntervalCase{"SmallButFixed", 0.0001, "0.0001"},
                                            IntervalCase{"JustBelowSixty", 59.99999999999999, "59.99999999999999"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 

@@ -299,6 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"IntervalWithBlanksAndSign", "A", " +1.50 ", false, false, "0001", "", "Infrared|A|1.5|0001", 1500},
         ResultCase{"IntervalWithExponent", "A", "6e1", false, false, "0001", "", "Infrared|A|60|0001", 60000},
         ResultCase{"IntervalLeadingPoint", "A", ".001", false, false, "0001", "", "Infrared|A|0.001|0001", 1},
+        ResultCase{"IntervalTiny", "A", "0.00001", false, false, "0001", "", "Infrared|A|1e-05|0001", 0},
         ResultCase{"IntervalMilliseconds", "A", "1.001", false, false, "0001", "", "Infrared|A|1.001|0001", 1001},
         ResultCase{"IntervalZero", "A", "0", false, false, "0001", "", "Infrared|A|0|0001", 0},
         ResultCase{"IntervalNegativeZero", "A", "-0", false, false, "0001", "", "Infrared|A|0|0001", 0},

@@ -18,6 +18,7 @@ extern const DialogTemplate g_GeneralPageTemplate;
 // Actions page
 
 // Add Remote Control Action dialog
+extern const DialogTemplate g_AddRemoteActionDialogTemplate;
 
 // Maintenance page
 

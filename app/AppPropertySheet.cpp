@@ -100,7 +100,7 @@ std::vector<CDevicePropertyPage*> CAppPropertySheet::StandardPages()
 
 CDevicePropertyPage* CAppPropertySheet::MaintenancePage()
 {
-    return nullptr;
+    return &m_MaintenancePage;
 }
 
 std::vector<CDevicePropertyPage*> CAppPropertySheet::PageSet()

@@ -21,6 +21,7 @@
 // Actions page
 
 // Maintenance page
+#include "pages/MaintenancePage.h"
 
 #include <QString>
 
@@ -69,6 +70,7 @@ public:
     // Actions page
 
     // Maintenance page
+    CMaintenancePage m_MaintenancePage;
 
 protected:
     const MessageMap* GetMessageMap() const override;

@@ -20,6 +20,7 @@ extern const DialogTemplate g_GeneralPageTemplate;
 // Add Remote Control Action dialog
 
 // Maintenance page
+extern const DialogTemplate g_MaintenancePageTemplate;
 
 // Import Settings dialog
 extern const DialogTemplate g_LoadSettingsDialogTemplate;

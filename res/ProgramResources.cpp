@@ -43,6 +43,7 @@ const ResourceTable& GetProgramResources()
         // Add Remote Control Action dialog
 
         // Maintenance page
+        g_MaintenancePageTemplate,
 
         // Import Settings dialog
         g_LoadSettingsDialogTemplate,

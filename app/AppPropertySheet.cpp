@@ -101,7 +101,7 @@ std::vector<CDevicePropertyPage*> CAppPropertySheet::StandardPages()
 
 CDevicePropertyPage* CAppPropertySheet::MaintenancePage()
 {
-    return nullptr;
+    return &m_MaintenancePage;
 }
 
 std::vector<CDevicePropertyPage*> CAppPropertySheet::PageSet()
@@ -229,6 +229,15 @@ LRESULT CAppPropertySheet::OnDeviceStateChanged(WPARAM, LPARAM)
 
     LogSettings('R');
     RebuildPages();
+    // No settings write may interleave with a firmware transfer and the sheet may not close under it, whichever
+    // update runs: OK and Apply wait for WM_FIRMWAREUPDATED.
+    if (g_UpdateKind.load() != UpdateKind::None)
+    {
+        if (CWnd* ok = GetDlgItem(IDOK))
+            ok->EnableWindow(FALSE);
+        if (CWnd* apply = GetDlgItem(ID_APPLY_NOW))
+            apply->EnableWindow(FALSE);
+    }
     if (error && !error->empty())
         ShowError(SheetCaption, FromAnsi(*error));
     return 0;

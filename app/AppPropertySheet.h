@@ -21,6 +21,7 @@
 // Actions page
 
 // Maintenance page
+#include "pages/MaintenancePage.h"
 
 #include <QString>
 
@@ -71,6 +72,7 @@ public:
     // Actions page
 
     // Maintenance page
+    CMaintenancePage m_MaintenancePage;
 
 protected:
     const MessageMap* GetMessageMap() const override;

@@ -21,6 +21,7 @@ extern const DialogTemplate g_GeneralPageTemplate;
 extern const DialogTemplate g_AddRemoteActionDialogTemplate;
 
 // Maintenance page
+extern const DialogTemplate g_MaintenancePageTemplate;
 
 // Import Settings dialog
 extern const DialogTemplate g_LoadSettingsDialogTemplate;

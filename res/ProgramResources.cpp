@@ -44,6 +44,7 @@ const ResourceTable& GetProgramResources()
         g_AddRemoteActionDialogTemplate,
 
         // Maintenance page
+        g_MaintenancePageTemplate,
 
         // Import Settings dialog
         g_LoadSettingsDialogTemplate,

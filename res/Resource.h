@@ -67,6 +67,36 @@ constexpr int IDC_REMOTE_SIGNAL_LABEL = 1131;
 constexpr int IDC_REMOTE_SECOND_SIGNAL_LABEL = 1132;
 
 // Maintenance page
+constexpr int IDC_SERIALIZE = 1139;
+constexpr int IDC_CALIBRATE_RANGE = 1150;
+constexpr int IDC_RESET_BLUETOOTH = 1151;
+constexpr int IDC_TEST_CAN = 1152;
+constexpr int IDC_START_LED_TEST = 1153;
+constexpr int IDC_PREVIOUS_LED = 1154;
+constexpr int IDC_NEXT_LED = 1155;
+constexpr int IDC_STOP_LED_TEST = 1156;
+constexpr int IDC_ENABLE_BLUETOOTH_PROGRAMMING = 1157;
+constexpr int IDC_READ_RANGE = 1158;
+constexpr int IDC_UPDATE_CORE_FIRMWARE = 1057;
+constexpr int IDC_UPDATE_BLUETOOTH_FIRMWARE = 1058;
+constexpr int IDC_UPDATE_HUB_FIRMWARE = 1059;
+constexpr int IDC_UPDATE_ALL_FIRMWARE = 1061;
+constexpr int IDC_BOARD_SERIAL = 1165;
+constexpr int IDC_BOARD_SERIAL_LABEL = 1166;
+constexpr int IDC_PRODUCT_SERIAL_LABEL = 1167;
+constexpr int IDC_MESSAGE_FROM_DEVICE = 1168;
+constexpr int IDC_MESSAGE_TO_DEVICE = 1169;
+constexpr int IDC_EXCHANGE_MESSAGES = 1170;
+constexpr int IDC_PRODUCT_SERIAL = 1171;
+constexpr int IDC_SERIALIZE_TECH_LABEL = 1172;
+constexpr int IDC_POWER_BED_CONTROLLER = 1173;
+constexpr int IDC_LOG_SETTINGS = 1174;
+constexpr int IDC_BOARD_REVISION_LABEL = 1175;
+constexpr int IDC_RANGE_REPLY = 1176;
+constexpr int IDC_PARTIAL_RESET = 1195;
+constexpr int IDC_PARTIAL_IMPORT = 1196;
+constexpr int IDC_SERIALIZE_TECH = 1201;
+constexpr int IDC_BOARD_REVISION = 1211;
 
 // Import Settings dialog
 constexpr int IDC_SETTINGS_GENERAL = 1151;

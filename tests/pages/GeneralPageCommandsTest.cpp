@@ -3,6 +3,8 @@
 #include "app/AppPropertySheet.h"
 #include "device/DeviceReport.h"
 #include "device/DeviceState.h"
+#include "device/firmware/Crypto.h"
+#include "device/firmware/FirmwareContainer.h"
 #include "device/firmware/FirmwareUpdateImages.h"
 #include "model/Configurations.h"
 #include "model/DeviceSettings.h"
@@ -11,6 +13,7 @@
 #include "res/Resource.h"
 #include "res/firmware/FirmwareImages.h"
 #include "tests/app/support/SheetFixture.h"
+#include "tools/firmware-image/PlaceholderImages.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -566,6 +569,47 @@ TEST_F(GeneralCommandsTest, RestoreCancelledDoesNothingAndAMissingImageIsShown)
     EXPECT_EQ(prompts[5].Kind, ui::PromptKind::TaskDialog);
     EXPECT_EQ(prompts[5].Caption, QStringLiteral("Restore Firmware"));
     EXPECT_EQ(prompts[5].Text, QString::fromUtf8(FirmwareImageMissingText));
+}
+
+TEST_F(GeneralCommandsTest, RestoreRunsTheUpdateWithItsProgressLineAndShowsTheDeviceAgainAfterIt)
+{
+    // The built-in images, signed with a key of this case that the program trusts meanwhile.
+    InitCryptography();
+    const FirmwareSigningKey key = FirmwareSigningKey::Generate();
+    const std::vector<uint8_t> publicKey = key.PublicKey();
+    const auto savedKey = g_FirmwarePublicKey;
+    g_FirmwarePublicKey = publicKey;
+    InjectPlaceholderImages(key);
+
+    auto device = NewerFirmware(AddStoredDevice());
+    QStringList lines;
+    RunSheet([&](CAppPropertySheet& sheet) {
+        WaitForReady(sheet);
+        CGeneralPage& page = sheet.m_GeneralPage;
+        m_Prompts.ThenReturn(ID_RESTORE_FIRMWARE);
+        m_Prompts.ThenReturn(IDOK);
+        RightClick(page.GetDlgItem(IDC_FIRMWARE_VERSION)->GetWidget(), QPoint(2, 2), false);
+        // Every text the state line shows until the device is back and read.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const QString line = page.GetDlgItemText(IDC_STATE_LINE);
+                if (lines.isEmpty() || lines.back() != line)
+                    lines << line;
+                return !device->Firmware().Completed().empty() && g_UpdateKind.load() == UpdateKind::None &&
+                       IsDeviceReady() && !g_DeviceFirmwareNewer && line == QStringLiteral("Serial number:");
+            },
+            20000));
+        EXPECT_EQ(page.GetDlgItemText(IDC_FIRMWARE_VERSION), QStringLiteral("1.9.10  "));
+    });
+    g_FirmwarePublicKey = savedKey;
+    RemoveInjectedFirmwareImages();
+
+    ASSERT_EQ(device->Firmware().Completed().size(), 1u);
+    const QRegularExpression progress(QStringLiteral(R"(^Updating core firmware\.\.\. \(\d+% complete\)$)"));
+    const auto first = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return progress.match(l).hasMatch(); });
+    ASSERT_NE(first, lines.end()) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines.back(), QStringLiteral("Serial number:"));
+    EXPECT_EQ(m_Prompts.Prompts().size(), 3u);  // the sheet, the menu, the question: no error
 }
 
 // --- The state line's timers

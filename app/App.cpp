@@ -4,12 +4,14 @@
 #include "device/firmware/AutomaticFirmwareUpdate.h"
 #include "device/firmware/Crypto.h"
 #include "device/LiveData.h"
+#include "online/OnlineProfile.h"
 #include "platform/DeviceNotifications.h"
 #include "platform/HidBackend.h"
 #include "platform/LinuxHidBackend.h"
 #include "platform/UdevMonitor.h"
 #include "platform/WorkerThreads.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ProfileStore.h"
 #include "platform/ui/SingleInstance.h"
 
 CApp theApp;
@@ -81,6 +83,8 @@ void CApp::StartDeviceLink()
     platform::SetHidBackend(backend);
     SetDeviceLinkHost(this);
     SetFirmwareUpdateStarter(&BuiltInFirmwareUpdateStarter());
+    // The update check (started by the General page) reads and writes the user's profile through this.
+    SetOnlineProfile(std::make_shared<OnlineProfileOver<ProfileStore>>(ProfileStore("Halvorix")));
     m_DeviceLinkStarted = true;
 }
 
@@ -95,6 +99,7 @@ void CApp::StopDeviceLink()
     StopLiveData();
     platform::JoinWorkerThreads();
     CloseLiveData();
+    SetOnlineProfile(nullptr);
     SetFirmwareUpdateStarter(nullptr);
     SetDeviceLinkHost(nullptr);
     platform::SetHidBackend(nullptr);

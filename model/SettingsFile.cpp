@@ -364,12 +364,36 @@ void DeviceSettings::ReadFlag(const ptree& tree, const char* key, uint8_t bit)
     Flags = static_cast<uint8_t>(*value ? (Flags | bit) : (Flags & ~bit));
 }
 
+// A settings file is one JSON object. The parser also takes an array, a string or a number as the whole text, which
+// would read as a file without a single setting; such a text fails as a parse error does.
+namespace
+{
+void CheckTopLevelObject(std::string_view text, const ptree& tree)
+{
+    std::size_t i = 0;
+    if (!text.empty() && static_cast<unsigned char>(text[0]) == 0xEF)
+        i = std::min<std::size_t>(3, text.size());
+    unsigned long line = 1;
+    for (; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (c == '\n')
+            ++line;
+        else if (c != ' ' && c != '\t' && c != '\r')
+            break;
+    }
+    if ((i < text.size() && text[i] != '{') || !tree.data().empty())
+        throw json_parser_error("expected object", "", line);
+}
+}  // namespace
+
 ptree ParseSettingsText(std::string_view text)
 {
     CheckNesting(text);
     std::istringstream in{std::string(text)};
     ptree tree;
     boost::property_tree::read_json(in, tree);
+    CheckTopLevelObject(text, tree);
     return tree;
 }
 

@@ -28,8 +28,9 @@ bool ReadByteSetting(const boost::property_tree::ptree& tree, const char* key, u
 bool ReadWordSetting(const boost::property_tree::ptree& tree, const char* key, uint16_t& field, const char* legacyKey = nullptr);
 bool ReadTextSetting(const boost::property_tree::ptree& tree, const char* key, std::string& field, const char* legacyKey = nullptr);
 
-// Parses a settings file's text. Throws boost::property_tree::json_parser_error with the parser's message, or
-// "nesting too deep" for a file nested beyond what any settings file needs.
+// Parses a settings file's text. Throws boost::property_tree::json_parser_error with the parser's message,
+// "nesting too deep" for a file nested beyond what any settings file needs, or "expected object" for a text that
+// is JSON but not an object.
 boost::property_tree::ptree ParseSettingsText(std::string_view text);
 // Reads the SettingsGroup bits in `groups` from a parsed file into `settings`, then validates it.
 void LoadSettingsTree(DeviceSettings& settings, const boost::property_tree::ptree& tree, int groups);

@@ -9,6 +9,7 @@
 #include "model/ActionCatalog.h"
 #include "model/Configurations.h"
 #include "model/DeviceSettings.h"
+#include "online/AppUpdateCheck.h"
 #include "platform/ui/DataExchange.h"
 #include "res/Resource.h"
 
@@ -163,6 +164,18 @@ const MessageMap* CGeneralPage::GetMessageMap() const
                                     msg::EnChange(IDC_BRIGHTNESS, &CGeneralPage::OnSettingChanged),
                                     msg::Timer(&CGeneralPage::OnTimer),
                                     msg::Message(WM_PAIREDDEVICESCHANGED, &CGeneralPage::OnPairedDevicesChanged),
+                                    // Commands
+                                    msg::BnClicked(IDC_RESET, &CGeneralPage::OnReset),
+                                    msg::BnClicked(IDC_IMPORT_SETTINGS, &CGeneralPage::OnImportSettings),
+                                    msg::BnClicked(IDC_EXPORT_SETTINGS, &CGeneralPage::OnExportSettings),
+                                    msg::BnClicked(IDC_ABOUT, &CGeneralPage::OnAbout),
+                                    msg::BnClicked(IDC_UNPAIR, &CGeneralPage::OnUnpair),
+                                    msg::BnClicked(IDC_UNPAIR_ALL, &CGeneralPage::OnUnpairAll),
+                                    msg::LbnSelChange(IDC_PAIRED_HOSTS, &CGeneralPage::OnPairedHostSelChange),
+                                    msg::Notify(NM_CLICK, IDC_UPDATE_LINK, &CGeneralPage::OnClickUpdateLink),
+                                    msg::Command(ID_RESTORE_FIRMWARE, &CGeneralPage::OnRestoreFirmware),
+                                    msg::Message(WM_APPUPDATEAVAILABLE, &CGeneralPage::OnAppUpdateAvailable),
+                                    msg::ContextMenu(&CGeneralPage::OnContextMenu),
                                 });
     return &map;
 }
@@ -197,6 +210,9 @@ BOOL CGeneralPage::OnInitDialog()
     CDevicePropertyPage::OnInitDialog();
     if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_BRIGHTNESS_SPIN)))
         spin->SetRange32(0, 100);
+    // Once per page window, so once per run; its result arrives as WM_APPUPDATEAVAILABLE.
+    if (IsAppUpdateCheckDue(theApp.m_AreAllFeaturesVisible))
+        StartAppUpdateCheck(GetSafeHwnd());
     return FALSE;
 }
 
@@ -349,19 +365,37 @@ LRESULT CGeneralPage::OnDeviceInput(WPARAM, LPARAM)
 
 void CGeneralPage::OnTimer(UINT_PTR id)
 {
+    const bool updating = g_UpdateKind.load() != UpdateKind::None;
     if (id == ProgressTimer)
     {
-        const char* name = g_UpdateName.load();
-        m_StateLine.SetWindowText(QStringLiteral("Updating %1 firmware... (%2% complete)")
-                                      .arg(FromAnsi(name ? name : ""))
-                                      .arg(g_UpdateProgress.load()));
+        // An update that ended without a device read after it (a failed core update) would leave its last
+        // progress on the line for good: the page catches up with the device state instead, which ends the timer.
+        if (!updating)
+        {
+            UpdateOverview();
+        }
+        else
+        {
+            const char* name = g_UpdateName.load();
+            m_StateLine.SetWindowText(QStringLiteral("Updating %1 firmware... (%2% complete)")
+                                          .arg(FromAnsi(name ? name : ""))
+                                          .arg(g_UpdateProgress.load()));
+        }
     }
     else if (id == CountdownTimer)
     {
-        m_StateLine.SetWindowText(FromAnsi("Firmware transfering internally on device, please wait ") +
-                                  QString::number(g_ConfirmCountdown) + QStringLiteral(" seconds"));
-        if (g_ConfirmCountdown > 0)
-            --g_ConfirmCountdown;
+        // While an update runs the line is the progress line's; a confirmation that has come ends the countdown.
+        if (!updating && !g_ImageConfirmPending.load())
+        {
+            UpdateOverview();
+        }
+        else if (!updating)
+        {
+            m_StateLine.SetWindowText(FromAnsi("Firmware transfering internally on device, please wait ") +
+                                      QString::number(g_ConfirmCountdown) + QStringLiteral(" seconds"));
+            if (g_ConfirmCountdown > 0)
+                --g_ConfirmCountdown;
+        }
     }
     CDevicePropertyPage::OnTimer(id);
 }

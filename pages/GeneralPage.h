@@ -26,6 +26,10 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
+    // OK applies the settings through this page, only when the sheet's Apply button is enabled.
+    BOOL OnApply() override;
+    // Ctrl+Shift+M and Ctrl+Shift+O switch maintenance mode; Ctrl+A selects the whole text of an edit.
+    BOOL PreTranslateMessage(MSG* message) override;
 
     // Live reports: the Target, Mode and Device status texts.
     LRESULT OnDeviceInput(WPARAM, LPARAM);
@@ -36,6 +40,23 @@ public:
 
     // A device of the family is connected but cannot be opened (no access): the state line says so.
     bool m_DeviceInaccessible = false;
+
+    // The page's commands (GeneralPageCommands.cpp).
+    void OnReset();
+    void OnImportSettings();
+    void OnExportSettings();
+    void OnAbout();
+    void OnPairedHostSelChange();
+    void OnUnpair();
+    void OnUnpairAll();
+    // "Restore Firmware..." on a right-click of the firmware text, while the device's firmware is newer than the
+    // program expects.
+    void OnContextMenu(CWnd* window, POINT point);
+    void OnRestoreFirmware();
+    // The update check found a newer version: the notice shows for the rest of the run.
+    LRESULT OnAppUpdateAvailable(WPARAM, LPARAM);
+    // Opens the download link, only when it is an https address.
+    void OnClickUpdateLink(NMHDR* notification, LRESULT* result);
 
     QString m_UpdateLink;
     int m_Brightness = 0;

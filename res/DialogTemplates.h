@@ -3,11 +3,14 @@
 
 #include "platform/ui/DialogTemplate.h"
 
+struct MenuResource;
+
 // About dialog
 extern const DialogTemplate g_AboutDialogTemplate;
 
 // General page
 extern const DialogTemplate g_GeneralPageTemplate;
+extern const MenuResource g_FirmwareMenu;
 
 // Mouse Profile page
 

@@ -49,6 +49,10 @@ const ResourceTable& GetProgramResources()
         // Import Settings dialog
         g_LoadSettingsDialogTemplate,
     };
-    static const ResourceTable table{dialogs, Icons, {}, Version};
+    static const MenuResource menus[] = {
+        // General page
+        g_FirmwareMenu,
+    };
+    static const ResourceTable table{dialogs, Icons, menus, Version};
     return table;
 }

@@ -44,6 +44,8 @@ constexpr int IDC_EXPORT_SETTINGS = 1103;
 constexpr int IDC_ABOUT = 1120;
 constexpr int IDC_UNPAIR = 1176;
 constexpr int IDC_UNPAIR_ALL = 1177;
+constexpr int IDR_FIRMWARE_MENU = 146;
+constexpr int ID_RESTORE_FIRMWARE = 32781;
 
 // Mouse Profile page
 

@@ -170,16 +170,18 @@ public:
     int Count = 0;
 };
 
-// A page whose brightness edit is a member bound to the control, as the pages bind their edits.
-class BoundEditPage : public CGeneralPage
+// A page of the base alone (the General page has a select-all key of its own) on the General page's template, whose
+// brightness edit is a member bound to the control, as the pages bind their edits.
+class BoundEditPage : public CDevicePropertyPage
 {
 public:
+    BoundEditPage() : CDevicePropertyPage(IDD_GENERAL) {}
     CEdit m_Edit;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override
     {
-        CGeneralPage::DoDataExchange(dx);
+        CDevicePropertyPage::DoDataExchange(dx);
         DDX_Control(dx, IDC_BRIGHTNESS, m_Edit);
     }
 };
@@ -203,8 +205,8 @@ TEST_P(CtrlATest, SelectsAllOnlyInAnEditThePageWraps)
         g_SerialNumber = "1234";
         g_DeviceType = DeviceType::PV3;
         BoundEditPage bound;
-        CGeneralPage plain;
-        CGeneralPage& page = c.BindEdit ? static_cast<CGeneralPage&>(bound) : plain;
+        CDevicePropertyPage plain(IDD_GENERAL);
+        CDevicePropertyPage& page = c.BindEdit ? static_cast<CDevicePropertyPage&>(bound) : plain;
         sheet.AddPage(&page);
         sheet.SetActivePage(&page);
         QWidget* widget = page.GetDlgItem(c.Control)->GetWidget();

@@ -701,6 +701,11 @@ TEST_F(SettingsFileTest, BadFilesFailWithTheReadersMessageAndChangeNothing)
         // A leading 0xEF is taken for a byte-order mark and its three bytes skipped, quote or not.
         {"\xEF\"x" + deep, "<unspecified file>(1): nesting too deep"},
         {nested(65), "<unspecified file>(1): nesting too deep"},
+        // JSON, but not the one object a settings file is.
+        {R"([{"Brightness": "40"}])", "<unspecified file>(1): expected object"},
+        {"\n  \"40\"", "<unspecified file>(2): expected object"},
+        {"40", "<unspecified file>(1): expected object"},
+        {"\xEF\xBB\xBFtrue", "<unspecified file>(1): expected object"},
     };
     for (const auto& [text, message] : cases)
     {

@@ -2,7 +2,9 @@
 
 #include "device/DeviceLinkHost.h"
 #include "device/LiveData.h"
+#include "online/ServiceConfig.h"
 #include "platform/HidBackend.h"
+#include "platform/Http.h"
 #include "platform/WorkerThreads.h"
 #include "platform/ui/Resources.h"
 #include "res/ProgramResources.h"
@@ -29,6 +31,9 @@ void SheetTest::SetUp()
     theApp.m_AreAllFeaturesVisible = false;
     theApp.m_UpdateAllFirmware = false;
     theApp.m_LogSettings = 0;
+    // The General page checks for a newer program when its window opens: the maker's site is a loopback port here,
+    // where nothing listens, so the check fails at once and silently.
+    platform::SetHttpTestRoute({std::string(), {std::string(OSTRELAN_UPDATE_SITE_HOST) + ":443:127.0.0.1:1"}});
     std::lock_guard lock(g_DeviceLock);
     g_LiveParams = {};
     g_SavedLiveParams = {};
@@ -47,6 +52,7 @@ void SheetTest::TearDown()
         g_LiveReports.clear();
     }
     Settle();
+    platform::SetHttpTestRoute({});
     SetDeviceLinkHost(nullptr);
     platform::SetHidBackend(nullptr);
     theApp.m_AreAllFeaturesVisible = false;
@@ -62,7 +68,7 @@ std::shared_ptr<emulator::EmulatedDevice> SheetTest::AddDevice(emulator::DeviceM
     return m_Backend.AddDevice(model, form);
 }
 
-void SheetTest::RunSheet(const std::function<void(CAppPropertySheet& sheet)>& body)
+INT_PTR SheetTest::RunSheet(const std::function<void(CAppPropertySheet& sheet)>& body)
 {
     CAppPropertySheet sheet;
     theApp.m_Sheet = &sheet;
@@ -75,8 +81,9 @@ void SheetTest::RunSheet(const std::function<void(CAppPropertySheet& sheet)>& bo
         body(sheet);
         return IDCANCEL;
     });
-    sheet.DoModal();
+    INT_PTR result = sheet.DoModal();
     theApp.m_Sheet = nullptr;
+    return result;
 }
 
 bool SheetTest::WaitUntil(const std::function<bool()>& condition, int timeoutMilliseconds)

@@ -20,6 +20,8 @@
 #include "app/AppPropertySheet.h"
 #include "app/ApplicationMain.h"
 #include "emulator/EmulatedHidBackend.h"
+#include "online/ServiceConfig.h"
+#include "platform/Http.h"
 #include "res/Resource.h"
 
 #include <QApplication>
@@ -239,6 +241,12 @@ int main(int argc, char** argv)
     if (model)
         device = backend.AddDevice(*model, form);
     Controller controller(backend, device);
+
+    // Nothing of a test or a demonstration reaches the maker's services: their hosts lead to a loopback port where
+    // nothing listens, so the update check fails at once and silently.
+    const std::string nowhere = ":443:127.0.0.1:1";
+    platform::SetHttpTestRoute(
+        {std::string(), {OSTRELAN_UPDATE_SITE_HOST + nowhere, OSTRELAN_PRODUCTION_API_HOST + nowhere}});
 
     AppEnvironment environment;
     environment.Backend = &backend;

@@ -287,12 +287,19 @@ TEST_F(LoadSettingsTest, AFileThatCannotBeReadIsShownUnderImportSettingsAndChang
     RunSheet([&](CAppPropertySheet& sheet) {
         ASSERT_TRUE(WaitUntil([] { return IsDeviceReady(); }));
         const uint8_t before = g_Settings.Brightness;
-        const std::size_t writes = device->Log().Find(emulator::Transfer::SetOutputReport, 2).size();
+        // Every request the device gets (settings go as feature reports, commands as output reports).
+        auto requests = [&] {
+            return std::ranges::count_if(device->Log().Entries(), [](const emulator::LoggedTransfer& transfer) {
+                return transfer.Kind == emulator::Transfer::SetFeature ||
+                       transfer.Kind == emulator::Transfer::SetOutputReport;
+            });
+        };
+        const auto requestsBefore = requests();
         m_Prompts.ThenChooseFile(path);
         m_Prompts.ThenReturn(IDOK);
         sheet.m_GeneralPage.ImportSettings(false);
         EXPECT_EQ(g_Settings.Brightness, before);
-        EXPECT_EQ(device->Log().Find(emulator::Transfer::SetOutputReport, 2).size(), writes);
+        EXPECT_EQ(requests(), requestsBefore);
     });
     ASSERT_EQ(m_Prompts.Prompts().size(), 3u);
     EXPECT_EQ(m_Prompts.Prompts()[2].Kind, ui::PromptKind::TaskDialog);

@@ -14,6 +14,7 @@
 #include "tools/firmware-image/FirmwareContainerWriter.h"
 #include "tools/firmware-image/McubootImageWriter.h"
 #include "tools/firmware-image/ToolCrypto.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -425,7 +426,11 @@ TEST_P(BluetoothUpdateTest, HelperWhenTheLoaderNeedsItAndResetWhenTheModuleNeeds
 INSTANTIATE_TEST_SUITE_P(Modules, BluetoothUpdateTest,
                          ::testing::Values(BluetoothCase{1, 15, true, true}, BluetoothCase{2, 15, false, true},
                                            BluetoothCase{2, 1, false, true}, BluetoothCase{2, 16, false, false},
-                                           BluetoothCase{0, 0, true, false}));
+                                           BluetoothCase{0, 0, true, false}),
+                         [](const auto& info) {
+                             return "Loader" + std::to_string(info.param.LoaderVersion) + "Module" +
+                                    std::to_string(info.param.ModuleVersion);
+                         });
 
 TEST_F(FirmwareUpdateTest, StreamOfTwoFullChunksEndsWithAnEmptyOne)
 {

@@ -1,8 +1,8 @@
 #include "tests/support/TestSupport.h"
 
 #include "device/DeviceState.h"
-#include "device/LiveData.h"
 #include "device/firmware/AutomaticFirmwareUpdate.h"
+#include "device/LiveData.h"
 #include "model/DeviceSettings.h"
 
 #include <cctype>

@@ -11,10 +11,10 @@
 #include "platform/WorkerThreads.h"
 #include "res/firmware/FirmwareImages.h"
 #include "tests/device/firmware/FirmwareUpdateFixture.h"
+#include "tests/support/TestSupport.h"
 #include "tools/firmware-image/FirmwareContainerWriter.h"
 #include "tools/firmware-image/McubootImageWriter.h"
 #include "tools/firmware-image/ToolCrypto.h"
-#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@ deps:
 	@tools/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -Wno-dev >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -Wno-dev $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

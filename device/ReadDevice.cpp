@@ -1,9 +1,9 @@
 #include "device/ReadDevice.h"
 
 #include "device/ActionEncoding.h"
+#include "device/DeviceErrors.h"
 #include "device/DeviceHandle.h"
 #include "device/DeviceIdentity.h"
-#include "device/DeviceErrors.h"
 #include "device/DeviceLinkHost.h"
 #include "device/DeviceState.h"
 #include "device/DeviceStateReset.h"
@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace

@@ -3,6 +3,7 @@
 #include "device/DeviceState.h"
 #include "model/DeviceSettings.h"
 #include "tests/device/DeviceTransferFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +158,10 @@ TEST_P(ApplyPartialConfigurationTest, APartialResetKeepsOrDropsTheNameAndMarksIt
 
 INSTANTIATE_TEST_SUITE_P(Names, ApplyPartialConfigurationTest,
                          ::testing::Values(PartialCase{"Home", "", false}, PartialCase{"Bedroom", "Bedroom", true},
-                                           PartialCase{"", "", true}, PartialCase{"home", "home", true}));
+                                           PartialCase{"", "", true}, PartialCase{"home", "home", true}),
+                         [](const auto& info) {
+                             return "From" + (*info.param.Before ? TestNameOf(info.param.Before) : std::string("Nothing"));
+                         });
 
 TEST_F(ApplyConfigurationTest, AFileThatFailsToLoadChangesNeitherNameNorCounterNorDevice)
 {

@@ -4,6 +4,7 @@
 #include "device/DeviceState.h"
 #include "device/LiveData.h"
 #include "tests/device/DeviceTransferFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,11 @@ TEST_P(SendDeviceCommandTest, SendsOnlyTheCommandAndReadsTheAcknowledgementWhenA
 INSTANTIATE_TEST_SUITE_P(Commands, SendDeviceCommandTest,
                          ::testing::Values(CommandCase{47, true}, CommandCase{21, true}, CommandCase{26, true},
                                            CommandCase{19, false}, CommandCase{22, false}, CommandCase{25, false},
-                                           CommandCase{27, false}));
+                                           CommandCase{27, false}),
+                         [](const auto& info) {
+                             return "Command" + std::to_string(info.param.Command) +
+                                    (info.param.WaitForAck ? "WithAck" : "WithoutAck");
+                         });
 
 TEST_F(DeviceCommandsTest, ACommandWithoutAcknowledgementReturnsOnceTheReportIsTaken)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/DeviceNotifications.h"
 #include "tests/device/DeviceLinkFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         HardwareIdCase{"HID\\VID_VVVV&PID_0G01&REV_0000", std::nullopt, DeviceType::None},
         // Too short to hold a revision.
         HardwareIdCase{"HID\\VID_VVVV&PID_0001", std::nullopt, DeviceType::None},
-        HardwareIdCase{"", std::nullopt, DeviceType::None}));
+        HardwareIdCase{"", std::nullopt, DeviceType::None}),
+                         [](const auto& info) { return TestNameOf(info.param.Id); });
 
 struct InterfaceNameCase
 {
@@ -86,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         InterfaceNameCase{"\\\\?\\HID#VID_VVVV&PID_0001#6&2b3c4d5e&0&0000#{4d1e55b2}", ConnectionState::Loader},
         InterfaceNameCase{"\\\\?\\HID#VID_VVVV&PID_0001&Col02#x", ConnectionState::NotConnected},
         InterfaceNameCase{"\\\\?\\HID#VID_0001&PID_0003&Col01#x", ConnectionState::NotConnected},
-        InterfaceNameCase{"\\\\?\\HID#VID_VVVV&PID_000", ConnectionState::NotConnected}));
+        InterfaceNameCase{"\\\\?\\HID#VID_VVVV&PID_000", ConnectionState::NotConnected}),
+                         [](const auto& info) { return TestNameOf(info.param.Name); });
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "device/LiveData.h"
 #include "device/LoaderArrivalEvent.h"
 #include "tests/device/DeviceTransferFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"\\\\?\\HID#VID_0000&PID_0001&Col01#x", ConnectionState::NotConnected},
                       NameCase{"\\\\?\\HID#VID_VVVV&PID_0001", ConnectionState::NotConnected},
                       NameCase{"\\\\?\\HID#VID_VVVV&PI", ConnectionState::NotConnected},
-                      NameCase{"", ConnectionState::NotConnected}));
+                      NameCase{"", ConnectionState::NotConnected}),
+                         [](const auto& info) { return TestNameOf(info.param.Name); });
 
 class DeviceEventsTest : public DeviceTransferTest
 {

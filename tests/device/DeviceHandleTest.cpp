@@ -5,6 +5,7 @@
 #include "platform/DeviceNotifications.h"
 #include "platform/HidBackend.h"
 #include "tests/device/DeviceLinkFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +174,11 @@ INSTANTIATE_TEST_SUITE_P(Guard, UpdateGuardTest,
                                            GuardCase{DeviceType::ZTC, false, true},
                                            GuardCase{DeviceType::None, false, true},
                                            GuardCase{DeviceType::PV4, false, false},
-                                           GuardCase{DeviceType::PV3, true, false}));
+                                           GuardCase{DeviceType::PV3, true, false}),
+                         [](const auto& info) {
+                             return DeviceTypeName(int(info.param.Type)) +
+                                    std::string(info.param.AllowDuringUpdate ? "AllowedDuringUpdate" : "");
+                         });
 
 TEST_F(DeviceLinkTest, OpenApplicationRequiresTheApplication)
 {

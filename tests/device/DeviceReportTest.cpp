@@ -2,6 +2,7 @@
 #include "device/DeviceReport.h"
 
 #include "tests/device/DeviceLinkFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // The image-offer answers mean failure for every other request.
                       AckCase{18, "The device reported that it failed to update (error 18)."},
                       AckCase{19, "The device reported that it failed to update (error 19)."},
-                      AckCase{255, "The device reported that it failed to update (error 255)."}));
+                      AckCase{255, "The device reported that it failed to update (error 255)."}),
+                         [](const auto& info) { return "Status" + std::to_string(info.param.Status); });
 
 struct AheadCase
 {

@@ -7,6 +7,7 @@
 #include "platform/DeviceTimeouts.h"
 #include "tests/device/DeviceTransferFixture.h"
 #include "tests/device/ForwardingHidBackend.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -159,7 +160,12 @@ INSTANTIATE_TEST_SUITE_P(Versions, ReadDeviceVersionTest,
                                            VersionCase{DeviceModel::PV4, 0, 5, 20, true, false},
                                            VersionCase{DeviceModel::ZTC, 1, 6, 5, true, false},
                                            VersionCase{DeviceModel::YV4, 1, 6, 6, false, false},
-                                           VersionCase{DeviceModel::YV4, 2, 0, 0, false, true}));
+                                           VersionCase{DeviceModel::YV4, 2, 0, 0, false, true}),
+                         [](const auto& info) {
+                             const VersionCase& c = info.param;
+                             return DeviceTypeName(int(c.Model)) + "_" + std::to_string(c.Major) + "_" + std::to_string(c.Minor) + "_" +
+                                    std::to_string(c.Patch);
+                         });
 
 TEST_F(ReadDeviceTest, HubsAreNotAskedForSettingsAndKeepValidatedDefaults)
 {
@@ -288,7 +294,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ReadDeviceDataLengthTest,
                                                                  {5, 252}, {6, 252}, {7, 252}, {8, 252}, {9, 252},
                                                                  {10, 252}, {11, 252}, {12, 48}}},
                                            // Taken as signed: a "negative" length reads nothing.
-                                           DataLengthCase{0x80000000u, {}}));
+                                           DataLengthCase{0x80000000u, {}}),
+                         [](const auto& info) { return "Length" + std::to_string(info.param.Length); });
 
 // Replies from a confused device: each fails every attempt, and the read ends with its message.
 struct GarbageCase
@@ -515,7 +522,12 @@ TEST_P(ReadDeviceHubTest, UpdatesAnAttachedHubInItsLoaderOrWithOlderFirmware)
 INSTANTIATE_TEST_SUITE_P(Hubs, ReadDeviceHubTest,
                          ::testing::Values(HubCase{2, 1, 1, 6, 6, true}, HubCase{4, 0, 1, 6, 5, true},
                                            HubCase{2, 0, 1, 6, 6, false}, HubCase{4, 0, 2, 0, 0, false},
-                                           HubCase{0, 1, 0, 0, 0, false}));
+                                           HubCase{0, 1, 0, 0, 0, false}),
+                         [](const auto& info) {
+                             const HubCase& c = info.param;
+                             return "Type" + std::to_string(c.Type) + "State" + std::to_string(c.State) + "Version" +
+                                    std::to_string(c.Major) + "_" + std::to_string(c.Minor) + "_" + std::to_string(c.Patch);
+                         });
 
 TEST_F(ReadDeviceTest, ShowAllModeDecidesNothingButStillConfirmsAnInstalledImage)
 {

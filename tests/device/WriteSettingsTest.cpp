@@ -8,6 +8,7 @@
 #include "model/DeviceSettings.h"
 #include "model/VelocityCurve.h"
 #include "tests/device/DeviceTransferFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WriteSettingsDataSizeTest,
                                            DataSizeCase{3072, {{6, 0, 252}, {6, 1, 252}, {6, 2, 252}, {6, 3, 252},
                                                                {6, 4, 252}, {6, 5, 252}, {6, 6, 252}, {6, 7, 252},
                                                                {6, 8, 252}, {6, 9, 252}, {6, 10, 252}, {6, 11, 252},
-                                                               {6, 12, 48}}}));
+                                                               {6, 12, 48}}}),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param.Size); });
 
 TEST_F(WriteSettingsTest, DataThatDoesNotFitIsRefusedBeforeTheDeviceIsOpened)
 {

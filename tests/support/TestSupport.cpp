@@ -1,11 +1,13 @@
 #include "tests/support/TestSupport.h"
 
 #include "device/DeviceState.h"
-#include "device/LiveData.h"
 #include "device/firmware/AutomaticFirmwareUpdate.h"
+#include "device/LiveData.h"
 #include "model/DeviceSettings.h"
 
+#include <cctype>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 void ResetDeviceGlobals()
@@ -60,6 +62,36 @@ std::string HexBytes(std::span<const uint8_t> bytes)
         text += digits[byte & 0x0F];
     }
     return text;
+}
+
+std::string TestNameOf(std::string_view text)
+{
+    constexpr std::size_t MaxLength = 64;
+    std::string name;
+    bool separate = false;
+    for (char c : text)
+    {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+        {
+            if (separate && !name.empty())
+                name += '_';
+            separate = false;
+            name += c;
+        }
+        else
+        {
+            separate = true;
+        }
+        if (name.size() >= MaxLength)
+            break;
+    }
+    return name.empty() ? "Empty" : name;
+}
+
+std::string DeviceTypeName(int type)
+{
+    static const char* const names[] = {"None", "PV3", "ZTC", "PV4", "YV4"};
+    return type >= 0 && type < int(std::size(names)) ? names[type] : "Type" + std::to_string(type);
 }
 
 std::string ErrorOf(const std::function<void()>& call)

@@ -12,6 +12,7 @@
 #include "res/firmware/FirmwareImages.h"
 #include "tests/device/firmware/FirmwareUpdateFixture.h"
 #include "tests/device/ForwardingHidBackend.h"
+#include "tests/support/TestSupport.h"
 #include "tools/firmware-image/FirmwareContainerWriter.h"
 #include "tools/firmware-image/McubootImageWriter.h"
 #include "tools/firmware-image/ToolCrypto.h"
@@ -464,7 +465,11 @@ TEST_P(BluetoothUpdateTest, HelperWhenTheLoaderNeedsItAndResetWhenTheModuleNeeds
 INSTANTIATE_TEST_SUITE_P(Modules, BluetoothUpdateTest,
                          ::testing::Values(BluetoothCase{1, 15, true, true}, BluetoothCase{2, 15, false, true},
                                            BluetoothCase{2, 1, false, true}, BluetoothCase{2, 16, false, false},
-                                           BluetoothCase{0, 0, true, false}));
+                                           BluetoothCase{0, 0, true, false}),
+                         [](const auto& info) {
+                             return "Loader" + std::to_string(info.param.LoaderVersion) + "Module" +
+                                    std::to_string(info.param.ModuleVersion);
+                         });
 
 TEST_F(FirmwareUpdateTest, StreamOfTwoFullChunksEndsWithAnEmptyOne)
 {

@@ -17,6 +17,7 @@
 // Stick page
 
 // Sip & Puff page
+#include "pages/SipAndPuffPage.h"
 
 // Actions page
 
@@ -63,6 +64,7 @@ public:
     // Stick page
 
     // Sip & Puff page
+    CSipAndPuffPage m_SipAndPuffPage;
 
     // Mouse Profile page
 

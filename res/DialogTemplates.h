@@ -14,6 +14,7 @@ extern const DialogTemplate g_GeneralPageTemplate;
 // Stick page
 
 // Sip & Puff page
+extern const DialogTemplate g_SipAndPuffPageTemplate;
 
 // Actions page
 

@@ -37,6 +37,7 @@ const ResourceTable& GetProgramResources()
         // Stick page
 
         // Sip & Puff page
+        g_SipAndPuffPageTemplate,
 
         // Actions page
 

@@ -50,6 +50,47 @@ constexpr int IDC_UNPAIR_ALL = 1177;
 // Stick page
 
 // Sip & Puff page
+constexpr int IDC_SIP_HIGH_PRESSURE = 1083;
+constexpr int IDC_SIP_HIGH_PRESSURE_SPIN = 1084;
+constexpr int IDC_CROSS_RATE = 1085;
+constexpr int IDC_CROSS_RATE_SPIN = 1086;
+constexpr int IDC_INCOMPLETE_TIME = 1097;
+constexpr int IDC_INCOMPLETE_TIME_SPIN = 1098;
+constexpr int IDC_SIPANDPUFF_RESET_TIME = 1099;
+constexpr int IDC_SIPANDPUFF_RESET_TIME_SPIN = 1100;
+constexpr int IDC_SCROLL_HOLD_TIME = 1101;
+constexpr int IDC_SCROLL_HOLD_TIME_SPIN = 1102;
+constexpr int IDC_SCROLL_RATE = 1103;
+constexpr int IDC_SCROLL_RATE_SPIN = 1104;
+constexpr int IDC_PUFF_HIGH_PRESSURE = 1109;
+constexpr int IDC_PUFF_HIGH_PRESSURE_SPIN = 1110;
+constexpr int IDC_PUFF_LOW_PRESSURE = 1111;
+constexpr int IDC_PUFF_LOW_PRESSURE_SPIN = 1112;
+constexpr int IDC_MODE_SELECT_DEADBAND = 1113;
+constexpr int IDC_MODE_SELECT_DEADBAND_SPIN = 1114;
+constexpr int IDC_SIP_LOW_PRESSURE = 1115;
+constexpr int IDC_SIP_LOW_PRESSURE_SPIN = 1116;
+constexpr int IDC_HELP_GESTURE_TIME = 1117;
+constexpr int IDC_HELP_GESTURE_TIME_SPIN = 1118;
+constexpr int IDC_PRESSURE_GRAPH = 1140;
+constexpr int IDC_LED_TOP_LEFT = 1141;
+constexpr int IDC_LED_TOP_RIGHT = 1143;
+constexpr int IDC_LED_BOTTOM_LEFT = 1144;
+constexpr int IDC_LED_BOTTOM_RIGHT = 1145;
+constexpr int IDC_SIPANDPUFF_GESTURE_LABEL = 1161;
+constexpr int IDC_SIPANDPUFF_GESTURE = 1162;
+constexpr int IDC_SIPANDPUFF_ACTION_LABEL = 1163;
+constexpr int IDC_SIPANDPUFF_ACTION = 1164;
+constexpr int IDC_SIPANDPUFF_TARGET_LABEL = 1169;
+constexpr int IDC_SIPANDPUFF_TARGET = 1170;
+constexpr int IDC_SIPANDPUFF_MODE_LABEL = 1171;
+constexpr int IDC_SIPANDPUFF_MODE = 1172;
+constexpr int IDC_HELP_GESTURE = 1181;
+constexpr int IDC_HELP_GESTURE_UNIT = 1189;
+constexpr int IDC_PUFF_HIGH_LABEL = 1203;
+constexpr int IDC_PUFF_LOW_LABEL = 1204;
+constexpr int IDC_SIP_LOW_LABEL = 1205;
+constexpr int IDC_SIP_HIGH_LABEL = 1206;
 
 // Actions page
 

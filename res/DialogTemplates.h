@@ -19,6 +19,7 @@ extern const DialogTemplate g_SipAndPuffPageTemplate;
 // Actions page
 
 // Add Remote Control Action dialog
+extern const DialogTemplate g_AddRemoteActionDialogTemplate;
 
 // Maintenance page
 

@@ -42,6 +42,7 @@ const ResourceTable& GetProgramResources()
         // Actions page
 
         // Add Remote Control Action dialog
+        g_AddRemoteActionDialogTemplate,
 
         // Maintenance page
 

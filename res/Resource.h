@@ -95,6 +95,17 @@ constexpr int IDC_SIP_HIGH_LABEL = 1206;
 // Actions page
 
 // Add Remote Control Action dialog
+constexpr int IDC_REMOTE_NAME = 1055;
+constexpr int IDC_REMOTE_SIGNAL = 1056;
+constexpr int IDC_REMOTE_IMPORT = 1057;
+constexpr int IDC_REMOTE_IMPORT_SECOND = 1058;
+constexpr int IDC_REMOTE_SECOND_SIGNAL = 1059;
+constexpr int IDC_REMOTE_PAIRED = 1088;
+constexpr int IDC_REMOTE_NO_REPEAT = 1128;
+constexpr int IDC_REMOTE_INTERVAL = 1129;
+constexpr int IDC_REMOTE_INTERVAL_SPIN = 1130;
+constexpr int IDC_REMOTE_SIGNAL_LABEL = 1131;
+constexpr int IDC_REMOTE_SECOND_SIGNAL_LABEL = 1132;
 
 // Maintenance page
 

@@ -6,6 +6,8 @@
 #include <QRegularExpressionValidator>
 #include <QTextCursor>
 
+#include <climits>
+
 namespace
 {
 
@@ -376,6 +378,20 @@ void CEdit::SetReadOnly(BOOL readOnly)
         line->setReadOnly(readOnly);
     else if (auto* text = As<QPlainTextEdit>(this))
         text->setReadOnly(readOnly);
+}
+
+void CEdit::SetLimitText(UINT maximum)
+{
+    // A multi-line edit has no limit here.
+    if (auto* line = As<QLineEdit>(this))
+        line->setMaxLength(maximum == 0 || maximum > UINT(INT_MAX) ? INT_MAX : int(maximum));
+}
+
+UINT CEdit::GetLimitText() const
+{
+    if (auto* line = As<QLineEdit>(this))
+        return UINT(line->maxLength());
+    return UINT(INT_MAX);
 }
 
 namespace

@@ -35,6 +35,10 @@ public:
     void ReplaceSel(const QString& text, BOOL canUndo = FALSE);
     void ScrollCaret();
     void SetReadOnly(BOOL readOnly = TRUE);
+    // The most characters the edit holds; 0: as many as it can. Unlike the framework's limit, which binds only
+    // the user's typing, it also cuts texts the program sets, so raise it before setting a long text.
+    void SetLimitText(UINT maximum);
+    UINT GetLimitText() const;
 };
 
 class CLinkCtrl : public CWnd

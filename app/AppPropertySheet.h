@@ -20,6 +20,7 @@
 #include "pages/SipAndPuffPage.h"
 
 // Actions page
+#include "pages/ActionsPage.h"
 
 // Maintenance page
 
@@ -69,6 +70,7 @@ public:
     // Mouse Profile page
 
     // Actions page
+    CActionsPage m_ActionsPage;
 
     // Maintenance page
 

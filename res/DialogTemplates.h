@@ -17,6 +17,7 @@ extern const DialogTemplate g_GeneralPageTemplate;
 extern const DialogTemplate g_SipAndPuffPageTemplate;
 
 // Actions page
+extern const DialogTemplate g_ActionsPageTemplate;
 
 // Add Remote Control Action dialog
 extern const DialogTemplate g_AddRemoteActionDialogTemplate;

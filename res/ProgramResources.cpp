@@ -40,6 +40,7 @@ const ResourceTable& GetProgramResources()
         g_SipAndPuffPageTemplate,
 
         // Actions page
+        g_ActionsPageTemplate,
 
         // Add Remote Control Action dialog
         g_AddRemoteActionDialogTemplate,

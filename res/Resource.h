@@ -93,6 +93,23 @@ constexpr int IDC_SIP_LOW_LABEL = 1205;
 constexpr int IDC_SIP_HIGH_LABEL = 1206;
 
 // Actions page
+constexpr int IDC_GESTURES_PER_MODE = 1049;
+constexpr int IDC_ACTION_KEYBOARD = 1050;
+constexpr int IDC_ACTION_EXTERNAL = 1051;
+constexpr int IDC_ACTION_CONTROL = 1052;
+constexpr int IDC_ACTION_TARGETS = 1053;
+constexpr int IDC_ACTION_MODES = 1055;
+constexpr int IDC_GESTURE_LIST = 1065;
+constexpr int IDC_ACTIONS_EDIT = 1069;
+constexpr int IDC_ACTION_MOUSE = 1070;
+constexpr int IDC_ACTION_JOYSTICK = 1071;
+constexpr int IDC_ACTIONS_LABEL = 1097;
+constexpr int IDC_ADD_REMOTE_ACTION = 1127;
+constexpr int IDC_GESTURE_FILTER = 1135;
+constexpr int IDC_REMOTE_ACTION_LABEL = 1138;
+constexpr int IDC_INDEPENDENT_GESTURES = 1175;
+constexpr int IDC_ACTION_PLATFORM = 1194;
+constexpr int IDC_ACTIONS_HINT = 1202;
 
 // Add Remote Control Action dialog
 constexpr int IDC_REMOTE_NAME = 1055;

@@ -4,6 +4,8 @@
 #include "app/AppPropertySheet.h"
 #include "device/DeviceState.h"
 #include "device/ReadDevice.h"
+#include "device/WriteSettings.h"
+#include "model/Configurations.h"
 #include "model/ActionCatalog.h"
 #include "model/DeviceSettings.h"
 #include "model/Gestures.h"
@@ -16,6 +18,7 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <mutex>
 #include <ostream>
@@ -544,5 +547,42 @@ TEST_F(ActionsTest, EveryActionEditedOnThePageSurvivesApplyAndReadsBackTheSame)
             uitest::SaveSnapshot(page.GetWidget(), QStringLiteral("actions-page"));
         });
 }
+
+// Every built-in configuration on the device, read, shown on the Sip & Puff and Actions pages and written back
+// unchanged: the device holds the same bytes.
+class ConfigurationOnPagesTest : public ActionsTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ConfigurationOnPagesTest, ShownAndAppliedUnchangedGivesTheDeviceTheSameBytes)
+{
+    const Configuration& configuration = g_Configurations[GetParam()];
+    RunActions(
+        [&](CAppPropertySheet& sheet) {
+            g_Settings.ResetToDefaults(SettingsGroup::All);
+            configuration.Initialize(g_Settings);
+            WriteSettingsToDevice(false);
+            ReadDevice();
+            sheet.SettingsToPages();
+            ASSERT_TRUE(sheet.SetActivePage(&sheet.m_SipAndPuffPage));
+        },
+        [&](CAppPropertySheet& sheet, CActionsPage& page) {
+            const emulator::SettingsStore before = m_Device->GetSettings();
+            ASSERT_TRUE(page.UpdateData(TRUE));
+            sheet.PagesToSettings();
+            WriteSettingsToDevice(false);
+            EXPECT_EQ(HexBytes(m_Device->GetSettings().Block), HexBytes(before.Block));
+            EXPECT_EQ(m_Device->GetSettings(), before);
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, ConfigurationOnPagesTest,
+                         ::testing::Range(0, int(std::size(g_Configurations)) - 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name;
+                             for (const char* c = g_Configurations[info.param].Name; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name + "_" + std::to_string(info.param);
+                         });
 
 }  // namespace

@@ -96,6 +96,8 @@ std::vector<CDevicePropertyPage*> CAppPropertySheet::StandardPages()
 {
     // In tab order: Stick, Sip & Puff, Mouse Profile 1, Mouse Profile 2, Actions. One line per page.
     return {
+        &m_SipAndPuffPage,
+        &m_ActionsPage,
     };
 }
 

@@ -17,8 +17,10 @@
 // Stick page
 
 // Sip & Puff page
+#include "pages/SipAndPuffPage.h"
 
 // Actions page
+#include "pages/ActionsPage.h"
 
 // Maintenance page
 #include "pages/MaintenancePage.h"
@@ -66,10 +68,12 @@ public:
     // Stick page
 
     // Sip & Puff page
+    CSipAndPuffPage m_SipAndPuffPage;
 
     // Mouse Profile page
 
     // Actions page
+    CActionsPage m_ActionsPage;
 
     // Maintenance page
     CMaintenancePage m_MaintenancePage;

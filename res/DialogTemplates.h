@@ -17,8 +17,10 @@ extern const MenuResource g_FirmwareMenu;
 // Stick page
 
 // Sip & Puff page
+extern const DialogTemplate g_SipAndPuffPageTemplate;
 
 // Actions page
+extern const DialogTemplate g_ActionsPageTemplate;
 
 // Add Remote Control Action dialog
 extern const DialogTemplate g_AddRemoteActionDialogTemplate;

@@ -37,8 +37,10 @@ const ResourceTable& GetProgramResources()
         // Stick page
 
         // Sip & Puff page
+        g_SipAndPuffPageTemplate,
 
         // Actions page
+        g_ActionsPageTemplate,
 
         // Add Remote Control Action dialog
         g_AddRemoteActionDialogTemplate,

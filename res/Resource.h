@@ -52,8 +52,66 @@ constexpr int ID_RESTORE_FIRMWARE = 32781;
 // Stick page
 
 // Sip & Puff page
+constexpr int IDC_SIP_HIGH_PRESSURE = 1083;
+constexpr int IDC_SIP_HIGH_PRESSURE_SPIN = 1084;
+constexpr int IDC_CROSS_RATE = 1085;
+constexpr int IDC_CROSS_RATE_SPIN = 1086;
+constexpr int IDC_INCOMPLETE_TIME = 1097;
+constexpr int IDC_INCOMPLETE_TIME_SPIN = 1098;
+constexpr int IDC_SIPANDPUFF_RESET_TIME = 1099;
+constexpr int IDC_SIPANDPUFF_RESET_TIME_SPIN = 1100;
+constexpr int IDC_SCROLL_HOLD_TIME = 1101;
+constexpr int IDC_SCROLL_HOLD_TIME_SPIN = 1102;
+constexpr int IDC_SCROLL_RATE = 1103;
+constexpr int IDC_SCROLL_RATE_SPIN = 1104;
+constexpr int IDC_PUFF_HIGH_PRESSURE = 1109;
+constexpr int IDC_PUFF_HIGH_PRESSURE_SPIN = 1110;
+constexpr int IDC_PUFF_LOW_PRESSURE = 1111;
+constexpr int IDC_PUFF_LOW_PRESSURE_SPIN = 1112;
+constexpr int IDC_MODE_SELECT_DEADBAND = 1113;
+constexpr int IDC_MODE_SELECT_DEADBAND_SPIN = 1114;
+constexpr int IDC_SIP_LOW_PRESSURE = 1115;
+constexpr int IDC_SIP_LOW_PRESSURE_SPIN = 1116;
+constexpr int IDC_HELP_GESTURE_TIME = 1117;
+constexpr int IDC_HELP_GESTURE_TIME_SPIN = 1118;
+constexpr int IDC_PRESSURE_GRAPH = 1140;
+constexpr int IDC_LED_TOP_LEFT = 1141;
+constexpr int IDC_LED_TOP_RIGHT = 1143;
+constexpr int IDC_LED_BOTTOM_LEFT = 1144;
+constexpr int IDC_LED_BOTTOM_RIGHT = 1145;
+constexpr int IDC_SIPANDPUFF_GESTURE_LABEL = 1161;
+constexpr int IDC_SIPANDPUFF_GESTURE = 1162;
+constexpr int IDC_SIPANDPUFF_ACTION_LABEL = 1163;
+constexpr int IDC_SIPANDPUFF_ACTION = 1164;
+constexpr int IDC_SIPANDPUFF_TARGET_LABEL = 1169;
+constexpr int IDC_SIPANDPUFF_TARGET = 1170;
+constexpr int IDC_SIPANDPUFF_MODE_LABEL = 1171;
+constexpr int IDC_SIPANDPUFF_MODE = 1172;
+constexpr int IDC_HELP_GESTURE = 1181;
+constexpr int IDC_HELP_GESTURE_UNIT = 1189;
+constexpr int IDC_PUFF_HIGH_LABEL = 1203;
+constexpr int IDC_PUFF_LOW_LABEL = 1204;
+constexpr int IDC_SIP_LOW_LABEL = 1205;
+constexpr int IDC_SIP_HIGH_LABEL = 1206;
 
 // Actions page
+constexpr int IDC_GESTURES_PER_MODE = 1049;
+constexpr int IDC_ACTION_KEYBOARD = 1050;
+constexpr int IDC_ACTION_EXTERNAL = 1051;
+constexpr int IDC_ACTION_CONTROL = 1052;
+constexpr int IDC_ACTION_TARGETS = 1053;
+constexpr int IDC_ACTION_MODES = 1055;
+constexpr int IDC_GESTURE_LIST = 1065;
+constexpr int IDC_ACTIONS_EDIT = 1069;
+constexpr int IDC_ACTION_MOUSE = 1070;
+constexpr int IDC_ACTION_JOYSTICK = 1071;
+constexpr int IDC_ACTIONS_LABEL = 1097;
+constexpr int IDC_ADD_REMOTE_ACTION = 1127;
+constexpr int IDC_GESTURE_FILTER = 1135;
+constexpr int IDC_REMOTE_ACTION_LABEL = 1138;
+constexpr int IDC_INDEPENDENT_GESTURES = 1175;
+constexpr int IDC_ACTION_PLATFORM = 1194;
+constexpr int IDC_ACTIONS_HINT = 1202;
 
 // Add Remote Control Action dialog
 constexpr int IDC_REMOTE_NAME = 1055;

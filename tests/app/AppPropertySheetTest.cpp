@@ -28,7 +28,8 @@ struct PageSetCase
     QStringList Expected;  // in tab order; pages the program does not have are left out when comparing
 };
 
-const QStringList StandardSet = {"General", "Stick", "Sip & Puff", "Mouse Profile 1", "Mouse Profile 2", "Actions"};
+// The titles as the templates give them: "&&" shows one ampersand on the tab.
+const QStringList StandardSet = {"General", "Stick", "Sip && Puff", "Mouse Profile 1", "Mouse Profile 2", "Actions"};
 QStringList WithMaintenance(QStringList pages)
 {
     pages << "Maintenance";
@@ -91,6 +92,10 @@ protected:
 TEST_P(PageSetTest, FollowsTheDeviceStateFromEveryEarlierSet)
 {
     const PageSetCase& wanted = GetParam();
+    // Every open of the device (the General page's live stream among them) sets the loader flag from the form it
+    // finds, so the loader states need a device in its loader.
+    if (wanted.Loader)
+        AddDevice(DeviceModel::PV3, Form::Loader);
     RunSheet([&](CAppPropertySheet& sheet) {
         for (const PageSetCase& before : PageSetCases)
         {

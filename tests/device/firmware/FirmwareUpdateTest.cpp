@@ -82,14 +82,18 @@ TEST_F(FirmwareUpdateTest, CoreContainerGoesThroughTheLoaderInNumberedChunks)
         {0x11223344, Pattern(300, 1)}, {0x00000002, Pattern(2, 2)}, {0xA0B0C0D0, Pattern(60, 3)}};
     const std::vector<uint8_t> container = SignedContainer("PVFW", sections);
 
-    StartFirmwareUpdate(UpdateKind::Core, StreamOf(container));
+    {
+        // The worker cannot open the device while the lock is held, so it cannot end before the state is seen.
+        std::lock_guard lock(g_DeviceLock);
+        StartFirmwareUpdate(UpdateKind::Core, StreamOf(container));
 
-    // Running from the start: the sheet rebuilds its pages for it at once.
-    EXPECT_EQ(g_UpdateKind.load(), UpdateKind::Core);
-    EXPECT_STREQ(g_UpdateName.load(), "core");
-    EXPECT_EQ(StateChanges(), std::vector<std::string>{""});
-    EXPECT_EQ(std::memcmp(&g_DeviceInfoAtUpdateStart, &infoAtStart, sizeof infoAtStart), 0);
-    EXPECT_FALSE(g_LoaderModeAtUpdateStart);
+        // Running from the start: the sheet rebuilds its pages for it at once.
+        EXPECT_EQ(g_UpdateKind.load(), UpdateKind::Core);
+        EXPECT_STREQ(g_UpdateName.load(), "core");
+        EXPECT_EQ(StateChanges(), std::vector<std::string>{""});
+        EXPECT_EQ(std::memcmp(&g_DeviceInfoAtUpdateStart, &infoAtStart, sizeof infoAtStart), 0);
+        EXPECT_FALSE(g_LoaderModeAtUpdateStart);
+    }
 
     std::optional<UpdateOutcome> outcome = WaitForUpdateEnd();
     ASSERT_TRUE(outcome);
@@ -242,8 +246,11 @@ TEST_P(AutomaticCoreUpdateTest, ReadStartsItAndTheNextReadFindsTheNewVersion)
     InjectFirmwareImage(*FirmwareImageName(FirmwareResourcePelvoro3Core), SignedContainer("PVFW", sections));
     SetFirmwareUpdateStarter(&BuiltInFirmwareUpdateStarter());
 
-    ReadDevice();
-    EXPECT_EQ(g_UpdateKind.load(), UpdateKind::Core);
+    {
+        std::lock_guard lock(g_DeviceLock);
+        ReadDevice();
+        EXPECT_EQ(g_UpdateKind.load(), UpdateKind::Core);
+    }
     std::optional<UpdateOutcome> outcome = WaitForUpdateEnd();
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->Error, std::nullopt);

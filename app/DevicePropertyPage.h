@@ -13,6 +13,7 @@
 #include <exception>
 
 struct DeviceSettings;
+class CDataExchange;
 
 class CDevicePropertyPage : public CPropertyPage
 {
@@ -58,9 +59,27 @@ public:
 protected:
     const MessageMap* GetMessageMap() const override;
 
+    // Held by a page's DoDataExchange for its whole run: while it loads values into the controls, the change
+    // notifications that the new texts raise are not the user's edits and leave the page unmodified.
+    class LoadingControls
+    {
+    public:
+        LoadingControls(CDevicePropertyPage& page, const CDataExchange* dx);
+        ~LoadingControls();
+        LoadingControls(const LoadingControls&) = delete;
+        LoadingControls& operator=(const LoadingControls&) = delete;
+
+    private:
+        CDevicePropertyPage& m_Page;
+        bool m_Previous;
+    };
+
 private:
-    // The modified rule: marks the page modified only while a device is identified.
+    // The modified rule: marks the page modified only while a device is identified, and never while values are
+    // being loaded into the controls.
     void MarkModified();
+
+    bool m_LoadingControls = false;
 };
 
 // Shows the exception's text in the main sheet's error dialog under the title.

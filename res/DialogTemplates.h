@@ -10,8 +10,10 @@ extern const DialogTemplate g_AboutDialogTemplate;
 extern const DialogTemplate g_GeneralPageTemplate;
 
 // Mouse Profile page
+extern const DialogTemplate g_MousePageTemplate;
 
 // Stick page
+extern const DialogTemplate g_StickPageTemplate;
 
 // Sip & Puff page
 

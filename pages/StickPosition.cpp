@@ -38,7 +38,8 @@ void CStickPosition::SetReport(const LiveReport& report)
 void CStickPosition::DrawItem(LPDRAWITEMSTRUCT item)
 {
     const int dpi = InitializeScreenDpi().Y;
-    DrawOffscreen(item, [this, dpi](gfx::Graphics& graphics, int, int H) {
+    // Drawn anew for every live report: in the engine's own pixel format.
+    DrawOffscreen(item, gfx::PixelFormat::PremultipliedArgb32, [this, dpi](gfx::Graphics& graphics, int, int H) {
         // The control is square: its bottom edge is the side.
         const int s = H;
         const StickPositionGeometry g = StickPositionGeometry::For(s, dpi);

@@ -27,12 +27,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWidget>
 
 #include <chrono>
-#include <ctime>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -128,9 +129,10 @@ void RunSheetWithDevice(benchmark::State& state,
 // share of one core, whatever else the machine runs.
 double ThreadCpuMicroseconds()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    auto microseconds = [](const timeval& t) { return double(t.tv_sec) * 1e6 + double(t.tv_usec); };
+    return microseconds(usage.ru_utime) + microseconds(usage.ru_stime);
 }
 
 void SetShare(benchmark::State& state, double microsecondsPerIteration, double budgetMicroseconds, const char* name)

@@ -9,7 +9,6 @@
 #include "device/LiveData.h"
 #include "model/DeviceSettings.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/DataExchange.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
@@ -119,23 +118,9 @@ void CDevicePropertyPage::EnableControlsByCheck(int checkId, const int* first, c
     }
 }
 
-CDevicePropertyPage::LoadingControls::LoadingControls(CDevicePropertyPage& page, const CDataExchange* dx)
-    : m_Page(page), m_Previous(page.m_LoadingControls)
-{
-    if (!dx->m_bSaveAndValidate)
-        m_Page.m_LoadingControls = true;
-}
-
-CDevicePropertyPage::LoadingControls::~LoadingControls()
-{
-    m_Page.m_LoadingControls = m_Previous;
-}
-
 void CDevicePropertyPage::MarkModified()
 {
-    if (m_LoadingControls)
-        return;
-    if (IsDeviceIdentified())
+    if (s_Loading == 0 && IsDeviceIdentified())
         SetModified(TRUE);
 }
 

@@ -13,7 +13,6 @@
 #include <exception>
 
 struct DeviceSettings;
-class CDataExchange;
 
 class CDevicePropertyPage : public CPropertyPage
 {
@@ -48,6 +47,16 @@ public:
     // Asks for a settings file and loads it; a failure is shown under the title "Import Settings".
     void ImportSettings(bool askGroups);
 
+    // While one lives, change notifications mark no page modified.
+    class ControlsLoad
+    {
+    public:
+        ControlsLoad() { ++s_Loading; }
+        ~ControlsLoad() { --s_Loading; }
+        ControlsLoad(const ControlsLoad&) = delete;
+        ControlsLoad& operator=(const ControlsLoad&) = delete;
+    };
+
     // The change handlers that the pages' message maps name.
     void OnSettingChanged();
     void OnCheckClicked();
@@ -59,27 +68,11 @@ public:
 protected:
     const MessageMap* GetMessageMap() const override;
 
-    // Held by a page's DoDataExchange for its whole run: while it loads values into the controls, the change
-    // notifications that the new texts raise are not the user's edits and leave the page unmodified.
-    class LoadingControls
-    {
-    public:
-        LoadingControls(CDevicePropertyPage& page, const CDataExchange* dx);
-        ~LoadingControls();
-        LoadingControls(const LoadingControls&) = delete;
-        LoadingControls& operator=(const LoadingControls&) = delete;
-
-    private:
-        CDevicePropertyPage& m_Page;
-        bool m_Previous;
-    };
-
 private:
-    // The modified rule: marks the page modified only while a device is identified, and never while values are
-    // being loaded into the controls.
+    // The modified rule: marks the page modified only while a device is identified.
     void MarkModified();
 
-    bool m_LoadingControls = false;
+    static inline int s_Loading = 0;
 };
 
 // Shows the exception's text in the main sheet's error dialog under the title.

@@ -24,7 +24,8 @@ const MessageMap* CMousePage::GetMessageMap() const
 
 void CMousePage::DoDataExchange(CDataExchange* dx)
 {
-    LoadingControls loading(*this, dx);
+    // Values loaded into the controls are not the user's edits.
+    ControlsLoad load;
     CDevicePropertyPage::DoDataExchange(dx);
 
     DDX_Control(dx, IDC_POINTER_SPEED, m_SpeedSlider);

@@ -106,7 +106,8 @@ bool CStickPage::IsEditable(const CDataExchange* dx, int checkId) const
 
 void CStickPage::DoDataExchange(CDataExchange* dx)
 {
-    LoadingControls loading(*this, dx);
+    // Values loaded into the controls are not the user's edits.
+    ControlsLoad load;
     CDevicePropertyPage::DoDataExchange(dx);
 
     DDX_Text(dx, IDC_RESET_ZONE, m_ResetZone);

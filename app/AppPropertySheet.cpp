@@ -62,6 +62,14 @@ bool IsJoystick(DeviceType type)
 CAppPropertySheet::CAppPropertySheet() : CPropertySheet(SheetCaption)
 {
     AddPage(&m_GeneralPage);
+
+    // Mouse Profile page
+    for (int profile = 0; profile < 2; ++profile)
+    {
+        m_MousePages[profile].m_Profile = profile;
+        m_MousePages[profile].m_Curve.m_Profile = profile;
+    }
+    m_MousePages[1].SetTitle(QStringLiteral("Mouse Profile 2"));
 }
 
 CAppPropertySheet::~CAppPropertySheet() = default;
@@ -96,7 +104,10 @@ std::vector<CDevicePropertyPage*> CAppPropertySheet::StandardPages()
 {
     // In tab order: Stick, Sip & Puff, Mouse Profile 1, Mouse Profile 2, Actions. One line per page.
     return {
+        &m_StickPage,
         &m_SipAndPuffPage,
+        &m_MousePages[0],
+        &m_MousePages[1],
         &m_ActionsPage,
     };
 }

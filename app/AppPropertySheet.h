@@ -13,8 +13,10 @@
 #include "pages/GeneralPage.h"
 
 // Mouse Profile page
+#include "pages/MousePage.h"
 
 // Stick page
+#include "pages/StickPage.h"
 
 // Sip & Puff page
 #include "pages/SipAndPuffPage.h"
@@ -66,11 +68,15 @@ public:
     CGeneralPage m_GeneralPage;
 
     // Stick page
+    CStickPage m_StickPage;
 
     // Sip & Puff page
     CSipAndPuffPage m_SipAndPuffPage;
 
     // Mouse Profile page
+    // Profile 1 and profile 2; each page and its curve carry their profile's index from the start, so that the
+    // first copy of the settings into the pages already reads the right profile.
+    CMousePage m_MousePages[2];
 
     // Actions page
     CActionsPage m_ActionsPage;

@@ -11,12 +11,18 @@ void COwnerDrawnStatic::PreSubclassWindow()
 void COwnerDrawnStatic::DrawOffscreen(LPDRAWITEMSTRUCT item,
                                       const std::function<void(gfx::Graphics&, int W, int H)>& draw)
 {
+    DrawOffscreen(item, gfx::PixelFormat::Argb32, draw);
+}
+
+void COwnerDrawnStatic::DrawOffscreen(LPDRAWITEMSTRUCT item, gfx::PixelFormat format,
+                                      const std::function<void(gfx::Graphics&, int W, int H)>& draw)
+{
     // Drawn in the surface's device pixels, so that on a scaled screen the lines stay sharp and their widths are
     // the resolution's (g_ScreenDpi counts the scale), then placed over the control's rectangle one to one.
     const double ratio = item->hDC->DevicePixelRatio();
     int W = int(std::lround(item->rcItem.right * ratio));
     int H = int(std::lround(item->rcItem.bottom * ratio));
-    gfx::Bitmap bitmap(W, H);
+    gfx::Bitmap bitmap(W, H, format);
     {
         gfx::Graphics graphics(bitmap);
         draw(graphics, W, H);

@@ -16,4 +16,7 @@ protected:
     // Draws into a bitmap of the item's size in the surface's device pixels (W = its right edge, H = its bottom edge,
     // each times the surface's pixel ratio) and copies it to the item.
     static void DrawOffscreen(LPDRAWITEMSTRUCT item, const std::function<void(gfx::Graphics&, int W, int H)>& draw);
+    // The same into a bitmap of the format.
+    static void DrawOffscreen(LPDRAWITEMSTRUCT item, gfx::PixelFormat format,
+                              const std::function<void(gfx::Graphics&, int W, int H)>& draw);
 };

@@ -13,8 +13,10 @@ extern const DialogTemplate g_GeneralPageTemplate;
 extern const MenuResource g_FirmwareMenu;
 
 // Mouse Profile page
+extern const DialogTemplate g_MousePageTemplate;
 
 // Stick page
+extern const DialogTemplate g_StickPageTemplate;
 
 // Sip & Puff page
 extern const DialogTemplate g_SipAndPuffPageTemplate;

@@ -33,8 +33,10 @@ const ResourceTable& GetProgramResources()
         g_GeneralPageTemplate,
 
         // Mouse Profile page
+        g_MousePageTemplate,
 
         // Stick page
+        g_StickPageTemplate,
 
         // Sip & Puff page
         g_SipAndPuffPageTemplate,

@@ -48,8 +48,45 @@ constexpr int IDR_FIRMWARE_MENU = 146;
 constexpr int ID_RESTORE_FIRMWARE = 32781;
 
 // Mouse Profile page
+constexpr int IDC_ABSOLUTE_THRESHOLD_SPIN = 1086;
+constexpr int IDC_POINTER_DEADBAND_SPIN = 1087;
+constexpr int IDC_VELOCITY_CURVE = 1096;
+constexpr int IDC_POINTER_SPEED = 1098;
+constexpr int IDC_POINTER_ACCELERATION = 1099;
+constexpr int IDC_ABSOLUTE_THRESHOLD = 1100;
+constexpr int IDC_POINTER_DEADBAND = 1101;
 
 // Stick page
+constexpr int IDC_DEFAULT_TARGET = 1050;
+constexpr int IDC_DEFAULT_MODE = 1051;
+constexpr int IDC_RESET_ZONE_SPIN = 1057;
+constexpr int IDC_RESET_ZONE = 1058;
+constexpr int IDC_FULL_RANGE = 1071;
+constexpr int IDC_FULL_RANGE_SPIN = 1072;
+constexpr int IDC_GESTURE_HOLD_TIME = 1079;
+constexpr int IDC_GESTURE_HOLD_SPIN = 1080;
+constexpr int IDC_RECENTER_TIME = 1081;
+constexpr int IDC_RECENTER_SPIN = 1082;
+constexpr int IDC_CLICK_DEADBAND = 1083;
+constexpr int IDC_INNER_BAND_REPEAT_TIME = 1084;
+constexpr int IDC_CLICK_DEADBAND_SPIN = 1085;
+constexpr int IDC_RESET_TO_DEFAULTS_TIME = 1086;
+constexpr int IDC_INNER_BAND_REPEAT_SPIN = 1087;
+constexpr int IDC_EDGE_ACTIVATION_TIME = 1088;
+constexpr int IDC_EDGE_ACTIVATION_SPIN = 1089;
+constexpr int IDC_EDGE_ACTIVATION_DISTANCE = 1090;
+constexpr int IDC_EDGE_DISTANCE_SPIN = 1091;
+constexpr int IDC_RESET_TO_DEFAULTS_SPIN = 1092;
+constexpr int IDC_STICK_POSITION = 1119;
+constexpr int IDC_SLEEP_MODE = 1174;
+constexpr int IDC_RESET_TO_DEFAULTS = 1176;
+constexpr int IDC_DEFAULT_TARGET_LABEL = 1179;
+constexpr int IDC_DEFAULT_MODE_LABEL = 1180;
+constexpr int IDC_RECENTER = 1182;
+constexpr int IDC_INNER_BAND_REPEAT = 1184;
+constexpr int IDC_RECENTER_UNIT = 1185;
+constexpr int IDC_INNER_BAND_REPEAT_UNIT = 1186;
+constexpr int IDC_RESET_TO_DEFAULTS_UNIT = 1188;
 
 // Sip & Puff page
 constexpr int IDC_SIP_HIGH_PRESSURE = 1083;

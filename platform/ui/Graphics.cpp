@@ -50,9 +50,17 @@ Bitmap::Bitmap(int width, int height) : m_Image(std::max(width, 0), std::max(hei
     m_Image.fill(Qt::transparent);
 }
 
+Bitmap::Bitmap(int width, int height, PixelFormat format)
+    : m_Image(std::max(width, 0), std::max(height, 0),
+              format == PixelFormat::PremultipliedArgb32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32)
+{
+    m_Image.fill(Qt::transparent);
+}
+
 ARGB Bitmap::GetPixel(int x, int y) const
 {
-    return m_Image.pixel(x, y);
+    // Not premultiplied, whichever form the bitmap keeps.
+    return m_Image.pixelColor(x, y).rgba();
 }
 
 GraphicsPath::GraphicsPath()

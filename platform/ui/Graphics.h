@@ -57,10 +57,19 @@ enum class SmoothingMode
 
 // A 32-bit ARGB image, transparent when made. Drawn on a surface, each of its pixels covers 1 / ratio of the
 // surface's pixels, so an image made in device pixels lands on them one to one.
+// How a bitmap keeps its pixels. Premultiplied pixels are what the drawing engine works in: a drawing that is redone
+// for every live report draws an order of magnitude faster into them. What GetPixel reads is the same either way.
+enum class PixelFormat
+{
+    Argb32,
+    PremultipliedArgb32,
+};
+
 class Bitmap
 {
 public:
     Bitmap(int width, int height);
+    Bitmap(int width, int height, PixelFormat format);
     void SetDevicePixelRatio(double ratio) { m_Image.setDevicePixelRatio(ratio); }
     int GetWidth() const { return m_Image.width(); }
     int GetHeight() const { return m_Image.height(); }

@@ -97,6 +97,9 @@ TEST_P(PageSetTest, FollowsTheDeviceStateFromEveryEarlierSet)
     if (wanted.Loader)
         AddDevice(DeviceModel::PV3, Form::Loader);
     RunSheet([&](CAppPropertySheet& sheet) {
+        // The states are set by hand with no device behind them: the General page's live stream, which a rebuild
+        // starts, must not open the system's (empty) device list and so reset the loader state the case set.
+        m_Backend.FailEnumerations(1 << 20);
         for (const PageSetCase& before : PageSetCases)
         {
             SetDeviceState(before);

@@ -73,11 +73,6 @@ BOOL CPropertyPage::OnQueryCancel()
     return TRUE;
 }
 
-void CPropertyPage::OnReset()
-{
-    OnCancel();
-}
-
 void CPropertyPage::SetModified(BOOL changed)
 {
     if (m_Sheet && GetWidget())
@@ -440,11 +435,7 @@ void CPropertySheet::DoCancel()
     CPropertyPage* active = GetActivePage();
     if (active && active->GetWidget() && !active->OnQueryCancel())
         return;
-    for (CPropertyPage* page : m_Pages)
-    {
-        if (page->GetWidget())
-            page->OnReset();
-    }
+    // No per-page cancel notification: no page needs one, and the General page's Reset command has its name.
     EndDialog(IDCANCEL);
 }
 

@@ -32,8 +32,6 @@ public:
     virtual BOOL OnApply();
     // Before Cancel. Default: TRUE. FALSE keeps the sheet open.
     virtual BOOL OnQueryCancel();
-    // Cancel. Default: OnCancel.
-    virtual void OnReset();
     void OnOK() override {}
     void OnCancel() override {}
 

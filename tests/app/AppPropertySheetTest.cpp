@@ -140,4 +140,21 @@ TEST_F(SheetTest, ReadsTheDeviceAtStartAndShowsItsOverview)
     });
 }
 
+// Cancel, Esc and the window's close button end the sheet; they must not reach the General page's Reset command,
+// whose name the framework's own cancel notification once shared.
+TEST_F(SheetTest, CancelEndsTheSheetWithoutAskingAnything)
+{
+    AddDevice(DeviceModel::PV3);
+    std::size_t promptsBefore = 0;
+    RunSheet([&](CAppPropertySheet& sheet) {
+        ASSERT_TRUE(WaitUntil([&] { return IsDeviceReady(); }));
+        Settle();
+        promptsBefore = m_Prompts.Prompts().size();
+        sheet.OnCmdMsg(BN_CLICKED, IDCANCEL);
+        Settle();
+    });
+    // The Reset question would be one more prompt.
+    EXPECT_EQ(m_Prompts.Prompts().size(), promptsBefore);
+}
+
 }  // namespace

@@ -99,6 +99,7 @@ private:
     void AddTab(CPropertyPage* page);
     void OnTabChanged(int index);
     void Activate(int index);
+    void PlaceInTabOrder(QWidget* pageWidget);
     bool KillActive();
     void OnPageModified(CPropertyPage* page, bool modified);
     void UpdateApplyButton();

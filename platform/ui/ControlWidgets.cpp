@@ -148,11 +148,8 @@ bool StaticWidget::event(QEvent* event)
         static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == StylePropertyName)
     {
         // Becoming owner-drawn (or no longer) changes the role and the name.
-        if (QAccessible::isActive())
-        {
-            if (QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(this))
-                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
-        }
+        if (QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(this))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
         RefreshAccessibleNames(this);
     }
     return QLabel::event(event);

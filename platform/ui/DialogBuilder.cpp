@@ -64,12 +64,14 @@ bool TakesFocus(const DialogItem& item)
     }
 }
 
+// A static whose template text is empty counts too: the program may give it its text at run time, and the name
+// follows that text.
 bool IsLabel(const DialogItem& item)
 {
     if (item.Kind == ControlKind::GroupBox)
         return true;
-    return item.Kind == ControlKind::Static && item.Text && *item.Text &&
-           (item.Style & SS_TYPEMASK) != SS_OWNERDRAW && (item.Style & SS_TYPEMASK) != SS_ICON;
+    return item.Kind == ControlKind::Static && (item.Style & SS_TYPEMASK) != SS_OWNERDRAW &&
+           (item.Style & SS_TYPEMASK) != SS_ICON;
 }
 
 // The label of the control at index: among the labels between the previous control that takes the focus and this
@@ -84,7 +86,7 @@ int LabelIndex(const DialogTemplate& dialog, std::size_t index)
             break;
         if (!IsLabel(item))
             continue;
-        if (HasMnemonic(QString::fromUtf8(item.Text)) && !(item.Kind == ControlKind::Static && (item.Style & SS_NOPREFIX)))
+        if (HasMnemonic(QString::fromUtf8(item.Text ? item.Text : "")) && !(item.Kind == ControlKind::Static && (item.Style & SS_NOPREFIX)))
             return int(j);
         if (nearest < 0)
             nearest = int(j);
@@ -138,7 +140,7 @@ void ConnectControls(const DialogTemplate& dialog, const std::vector<QWidget*>& 
             int label = LabelIndex(dialog, i - 1);
             SetNameSource(widget, label >= 0 ? widgets[std::size_t(label)] : nullptr);
         }
-        else if (item.Kind == ControlKind::Static && !IsLabel(item) && (item.Style & SS_TYPEMASK) != SS_ICON)
+        else if (item.Kind == ControlKind::Static && (!item.Text || !*item.Text))
         {
             int label = IndicatorLabelIndex(dialog, i);
             SetNameSource(widget, label >= 0 ? widgets[std::size_t(label)] : nullptr);

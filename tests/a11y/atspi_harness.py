@@ -81,8 +81,8 @@ def takes_focus(item):
 def is_label(item):
     if item['kind'] == GROUP_BOX:
         return True
-    return item['kind'] == STATIC and item['text'] != '' and \
-        (item['style'] & SS_TYPEMASK) not in (SS_OWNERDRAW, SS_ICON)
+    # An empty static counts: the program may give it its text at run time.
+    return item['kind'] == STATIC and (item['style'] & SS_TYPEMASK) not in (SS_OWNERDRAW, SS_ICON)
 
 
 def shows_prefix(item):

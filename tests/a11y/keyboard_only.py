@@ -36,6 +36,7 @@ def run_row(program, sheet, row):
         return ['page "%s": %s focused "%s", not "%s"' % (title, '+'.join(reach), control.name, focused_name)]
     for keys in change:
         h.press(keys)
+    program.command('snapshot a11y-keyboard-%d' % target)
     h.press('alt+a')
     try:
         h.wait_until(lambda: program.setting(field) == value, what='the device to hold %s = %s' % (field, value))

@@ -35,6 +35,8 @@ constexpr int IDC_UNLABELLED = 2414;
 constexpr int IDC_SKIPPED = 2415;
 constexpr int IDC_AFTER = 2416;
 constexpr int IDC_CURVE = 2417;
+constexpr int IDC_RUNTIME_LABEL = 2418;
+constexpr int IDC_RUNTIME_EDIT = 2419;
 
 // The traps of real pages: a label without a mnemonic right before one with it, a spin beside its edit, a plain
 // static between a slider and its label, a group box as the only label of a list, "&&" in texts, a disabled
@@ -70,6 +72,8 @@ const DialogItem NamedItems[] = {
     {.Id = IDC_AFTER, .Kind = ControlKind::Edit, .X = 90, .Y = 120, .Cx = 40, .Cy = 12},
     {.Kind = ControlKind::Static, .Text = "Curve of the profile", .X = 150, .Y = 112, .Cx = 90, .Cy = 8},
     {.Id = IDC_CURVE, .Kind = ControlKind::Static, .X = 150, .Y = 122, .Cx = 90, .Cy = 20},
+    {.Id = IDC_RUNTIME_LABEL, .Kind = ControlKind::Static, .X = 7, .Y = 138, .Cx = 80, .Cy = 8},
+    {.Id = IDC_RUNTIME_EDIT, .Kind = ControlKind::Edit, .X = 7, .Y = 148, .Cx = 80, .Cy = 12},
     {.Id = IDOK, .Kind = ControlKind::DefPushButton, .Text = "OK", .X = 150, .Y = 150, .Cx = 45, .Cy = 14},
     {.Id = IDCANCEL, .Kind = ControlKind::PushButton, .Text = "Cancel", .X = 200, .Y = 150, .Cx = 45, .Cy = 14},
 };
@@ -114,7 +118,6 @@ protected:
     }
     void TearDown() override
     {
-        SaveSnapshot(m_Dialog.GetWidget(), QStringLiteral("a11y-named-dialog"));
         m_Dialog.DestroyWindow();
         ui::SetResourceTable(m_Previous);
     }
@@ -187,6 +190,11 @@ TEST_F(AccessibilityTest, NamesFollowTheTextsTheProgramSets)
 
     m_Dialog.SetDlgItemText(IDC_UNPAIR, QStringLiteral("ZTC Unpair BT"));
     EXPECT_EQ(Name(IDC_UNPAIR), QStringLiteral("ZTC Unpair BT"));
+
+    // A label the program fills in at run time names the control after it.
+    EXPECT_EQ(Name(IDC_RUNTIME_EDIT), QString());
+    m_Dialog.SetDlgItemText(IDC_RUNTIME_LABEL, QStringLiteral("Actions for Puff:"));
+    EXPECT_EQ(Name(IDC_RUNTIME_EDIT), QStringLiteral("Actions for Puff:"));
 
     // A value static shows its own text, ampersands and all.
     m_Dialog.SetDlgItemText(IDC_VALUE, QStringLiteral("R&D 1.9.10"));
@@ -273,16 +281,18 @@ TEST_F(AccessibilityTest, ALabelsMnemonicFollowsTheControlsStateAtTheTimeOfTheKe
 TEST_F(AccessibilityTest, TabVisitsTheControlsInTemplateOrderSkippingDisabledOnesAndWraps)
 {
     Widget(IDC_LEVEL)->setFocus();
+    // The multi-line edit lets Tab go on; the labels, the spin, the group box and the statics are no tab stops.
+    const std::vector<int> expected{IDC_LEVEL,  IDC_SPEED, IDC_HOSTS, IDC_TEST, IDC_STATUS, IDC_LOG, IDC_UNLABELLED,
+                                    IDC_AFTER, IDC_RUNTIME_EDIT, IDOK, IDCANCEL, IDC_LEVEL, IDC_SPEED};
     std::vector<int> visited{FocusedId()};
-    for (int step = 0; step < 11; ++step)
+    while (visited.size() < expected.size())
     {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited.push_back(FocusedId());
     }
-    // The multi-line edit lets Tab go on; the labels, the spin, the group box and the statics are no tab stops.
-    const std::vector<int> expected{IDC_LEVEL, IDC_SPEED,  IDC_HOSTS, IDC_TEST, IDC_STATUS, IDC_LOG,
-                                    IDC_UNLABELLED, IDC_AFTER, IDOK, IDCANCEL, IDC_LEVEL, IDC_SPEED};
     EXPECT_EQ(visited, expected);
+    // The focus shows where the keys left it: on the slider.
+    SaveSnapshot(m_Dialog.GetWidget(), QStringLiteral("a11y-keyboard-focus"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(FocusedId(), IDC_LEVEL);

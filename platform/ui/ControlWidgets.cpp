@@ -148,9 +148,13 @@ bool StaticWidget::event(QEvent* event)
         static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == StylePropertyName)
     {
         // Becoming owner-drawn (or no longer) changes the role and the name.
-        if (QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(this))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
-        RefreshAccessibleNames(this);
+        bool ownerDrawn = (GetWidgetStyle(this) & SS_TYPEMASK) == SS_OWNERDRAW;
+        if (std::exchange(m_OwnerDrawn, ownerDrawn) != ownerDrawn)
+        {
+            if (QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(this))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+            RefreshAccessibleNames(this);
+        }
     }
     return QLabel::event(event);
 }

@@ -70,6 +70,7 @@ private:
     QString m_Text;
     MnemonicTargets m_Targets;
     bool m_HasTarget = false;
+    bool m_OwnerDrawn = false;
     bool m_DrawFailed = false;
 };
 

@@ -1,9 +1,11 @@
 #include "platform/ui/ControlWidgets.h"
 
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Wnd.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
@@ -65,6 +67,40 @@ QString StripMnemonics(const QString& text)
     return shown;
 }
 
+bool HasMnemonic(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+    {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] != u'&')
+            return true;
+        ++i;
+    }
+    return false;
+}
+
+namespace
+{
+
+bool FocusFirstAvailable(const MnemonicTargets& targets)
+{
+    for (const QPointer<QWidget>& target : targets)
+    {
+        if (target && target->isVisible() && target->isEnabled() && (target->focusPolicy() & Qt::TabFocus))
+        {
+            target->setFocus(Qt::ShortcutFocusReason);
+            target->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr const char* StylePropertyName = "ostrelan.style";
+
+}  // namespace
+
 StaticWidget::StaticWidget(QWidget* parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -76,22 +112,51 @@ void StaticWidget::SetFrameworkText(const QString& text)
 {
     m_Text = text;
     ShowText();
+    RefreshAccessibleNames(this);
 }
 
-void StaticWidget::SetMnemonicTarget(QWidget* target)
+void StaticWidget::SetMnemonicTargets(MnemonicTargets targets)
 {
-    m_HasTarget = target && !(GetWidgetStyle(this) & SS_NOPREFIX);
-    setBuddy(m_HasTarget ? target : nullptr);
+    m_Targets = std::move(targets);
     ShowText();
 }
 
 void StaticWidget::ShowText()
 {
-    // A label shows its mnemonic only while it has a buddy; otherwise the markup is removed here.
-    if (GetWidgetStyle(this) & SS_NOPREFIX)
+    // Qt's buddy gives the mnemonic its key and the control its key binding for assistive technology; only a label
+    // with a mnemonic has one, so that the control's binding is its own label's. Without a buddy the markup is
+    // removed here.
+    bool prefix = !(GetWidgetStyle(this) & SS_NOPREFIX);
+    m_HasTarget = prefix && !m_Targets.empty() && HasMnemonic(m_Text);
+    setBuddy(m_HasTarget ? m_Targets.front().data() : nullptr);
+    if (!prefix)
         setText(m_Text);
     else
         setText(m_HasTarget ? m_Text : StripMnemonics(m_Text));
+}
+
+bool StaticWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::Shortcut && m_HasTarget)
+    {
+        // The next control that can take the focus now, not the buddy fixed when the dialog was made; a button
+        // reached this way is focused, not pressed.
+        FocusFirstAvailable(m_Targets);
+        return true;
+    }
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == StylePropertyName)
+    {
+        // Becoming owner-drawn (or no longer) changes the role and the name.
+        bool ownerDrawn = (GetWidgetStyle(this) & SS_TYPEMASK) == SS_OWNERDRAW;
+        if (std::exchange(m_OwnerDrawn, ownerDrawn) != ownerDrawn)
+        {
+            if (QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(this))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+            RefreshAccessibleNames(this);
+        }
+    }
+    return QLabel::event(event);
 }
 
 void StaticWidget::paintEvent(QPaintEvent* event)
@@ -129,12 +194,17 @@ void StaticWidget::ReportDrawFailure(std::exception_ptr error)
     QTimer::singleShot(0, qApp, [error] { RunHandler([&] { ShowHandlerError(error); }); });
 }
 
+void GroupBoxWidget::SetFrameworkText(const QString& text)
+{
+    setTitle(text);
+    RefreshAccessibleNames(this);
+}
+
 bool GroupBoxWidget::event(QEvent* event)
 {
     if (event->type() == QEvent::Shortcut)
     {
-        if (m_Target)
-            m_Target->setFocus(Qt::ShortcutFocusReason);
+        FocusFirstAvailable(m_Targets);
         return true;
     }
     return QGroupBox::event(event);
@@ -183,6 +253,18 @@ PushButtonWidget::PushButtonWidget(QWidget* parent) : QPushButton(parent)
     connect(this, &QPushButton::clicked, this, [this] { NotifyParentCommand(this, BN_CLICKED); });
 }
 
+void PushButtonWidget::keyPressEvent(QKeyEvent* event)
+{
+    bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+    {
+        event->accept();
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 CheckBoxWidget::CheckBoxWidget(QWidget* parent) : QCheckBox(parent)
 {
     connect(this, &QCheckBox::clicked, this, [this] { NotifyParentCommand(this, BN_CLICKED); });
@@ -200,6 +282,8 @@ void LineEditWidget::SetFrameworkText(const QString& text)
 
 TextEditWidget::TextEditWidget(QWidget* parent) : QPlainTextEdit(parent)
 {
+    // Tab leaves the edit as in any dialog of the original platform, so the keyboard never gets caught in it.
+    setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!signalsBlocked())
             NotifyParentCommand(this, EN_CHANGE);
@@ -353,6 +437,7 @@ UpDownWidget::UpDownWidget(QWidget* parent) : QWidget(parent)
         auto* button = new QToolButton(this);
         button->setObjectName(QString::fromLatin1(name));
         button->setArrowType(arrow);
+        button->setAccessibleName(arrow == Qt::UpArrow ? QStringLiteral("Up") : QStringLiteral("Down"));
         button->setAutoRepeat(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

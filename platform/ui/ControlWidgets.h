@@ -19,6 +19,7 @@
 
 #include <exception>
 #include <functional>
+#include <vector>
 
 namespace ui
 {
@@ -42,6 +43,12 @@ protected:
 
 // Removes the mnemonic markup: "&&" becomes "&", a single "&" goes.
 QString StripMnemonics(const QString& text);
+// Whether the text has a mnemonic: an "&" before a character other than "&".
+bool HasMnemonic(const QString& text);
+
+// The controls a label's mnemonic may focus, in tab order from the one after the label (wrapping around): the
+// first that is shown and enabled when the key is pressed takes the focus, as on the original platform.
+using MnemonicTargets = std::vector<QPointer<QWidget>>;
 
 class StaticWidget : public QLabel, public TextWidget
 {
@@ -49,10 +56,10 @@ public:
     explicit StaticWidget(QWidget* parent);
     QString FrameworkText() const override { return m_Text; }
     void SetFrameworkText(const QString& text) override;
-    // The control that the static's mnemonic focuses; null for none.
-    void SetMnemonicTarget(QWidget* target);
+    void SetMnemonicTargets(MnemonicTargets targets);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -61,22 +68,26 @@ private:
     void ReportDrawFailure(std::exception_ptr error);
 
     QString m_Text;
+    MnemonicTargets m_Targets;
     bool m_HasTarget = false;
+    bool m_OwnerDrawn = false;
     bool m_DrawFailed = false;
 };
 
-class GroupBoxWidget : public QGroupBox
+// Group boxes have no focus of their own: their mnemonic focuses the next control of the dialog.
+class GroupBoxWidget : public QGroupBox, public TextWidget
 {
 public:
     explicit GroupBoxWidget(QWidget* parent) : QGroupBox(parent) {}
-    // Group boxes have no focus of their own: their mnemonic focuses the next control of the dialog.
-    void SetMnemonicTarget(QWidget* target) { m_Target = target; }
+    QString FrameworkText() const override { return title(); }
+    void SetFrameworkText(const QString& text) override;
+    void SetMnemonicTargets(MnemonicTargets targets) { m_Targets = std::move(targets); }
 
 protected:
     bool event(QEvent* event) override;
 
 private:
-    QPointer<QWidget> m_Target;
+    MnemonicTargets m_Targets;
 };
 
 // A link control: text with <a>...</a> parts; a click on a link sends NM_CLICK with the link's index.
@@ -91,10 +102,15 @@ private:
     QString m_Text;
 };
 
+// Enter on a focused push button presses that button, as on the original platform; elsewhere Enter is the
+// dialog's default button.
 class PushButtonWidget : public QPushButton
 {
 public:
     explicit PushButtonWidget(QWidget* parent);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class CheckBoxWidget : public QCheckBox

@@ -1,5 +1,6 @@
 #include "platform/ui/DialogBuilder.h"
 
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/ControlWidgets.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Resources.h"
@@ -63,10 +64,124 @@ bool TakesFocus(const DialogItem& item)
     }
 }
 
+// A static whose template text is empty counts too: the program may give it its text at run time, and the name
+// follows that text.
+bool IsLabel(const DialogItem& item)
+{
+    if (item.Kind == ControlKind::GroupBox)
+        return true;
+    return item.Kind == ControlKind::Static && (item.Style & SS_TYPEMASK) != SS_OWNERDRAW &&
+           (item.Style & SS_TYPEMASK) != SS_ICON;
+}
+
+// The label of the control at index: among the labels between the previous control that takes the focus and this
+// one, the nearest with a mnemonic (the one whose key reaches the control), else the nearest.
+int LabelIndex(const DialogTemplate& dialog, std::size_t index)
+{
+    int nearest = -1;
+    for (std::size_t j = index; j-- > 0;)
+    {
+        const DialogItem& item = dialog.Items[j];
+        if (TakesFocus(item))
+            break;
+        if (!IsLabel(item))
+            continue;
+        if (HasMnemonic(QString::fromUtf8(item.Text ? item.Text : "")) && !(item.Kind == ControlKind::Static && (item.Style & SS_NOPREFIX)))
+            return int(j);
+        if (nearest < 0)
+            nearest = int(j);
+    }
+    return nearest;
+}
+
+// An empty static may become an owner-drawn indicator: it is named by the smallest group box around it, else by
+// the label before it.
+int IndicatorLabelIndex(const DialogTemplate& dialog, std::size_t index)
+{
+    const DialogItem& indicator = dialog.Items[index];
+    QRect area(indicator.X, indicator.Y, indicator.Cx, indicator.Cy);
+    int best = -1;
+    long long bestArea = 0;
+    for (std::size_t j = 0; j < dialog.Items.size(); ++j)
+    {
+        const DialogItem& item = dialog.Items[j];
+        QRect box(item.X, item.Y, item.Cx, item.Cy);
+        long long size = (long long)item.Cx * item.Cy;
+        if (item.Kind == ControlKind::GroupBox && box.contains(area) && (best < 0 || size < bestArea))
+        {
+            best = int(j);
+            bestArea = size;
+        }
+    }
+    return best >= 0 ? best : LabelIndex(dialog, index);
+}
+
+void ConnectControls(const DialogTemplate& dialog, const std::vector<QWidget*>& widgets)
+{
+    std::vector<std::size_t> focusable;
+    for (std::size_t i = 0; i < widgets.size(); ++i)
+    {
+        if (TakesFocus(dialog.Items[i]))
+            focusable.push_back(i);
+        else
+            widgets[i]->setFocusPolicy(Qt::NoFocus);
+    }
+    for (std::size_t k = 1; k < focusable.size(); ++k)
+        QWidget::setTabOrder(widgets[focusable[k - 1]], widgets[focusable[k]]);
+
+    for (std::size_t i = 0; i < widgets.size(); ++i)
+    {
+        const DialogItem& item = dialog.Items[i];
+        QWidget* widget = widgets[i];
+        if (item.Kind == ControlKind::UpDown && (item.Style & UDS_AUTOBUDDY) && i > 0)
+        {
+            AttachUpDownBuddy(widget, widgets[i - 1]);
+            // The spin is named as the edit it steps.
+            int label = LabelIndex(dialog, i - 1);
+            SetNameSource(widget, label >= 0 ? widgets[std::size_t(label)] : nullptr);
+        }
+        else if (item.Kind == ControlKind::Static && (!item.Text || !*item.Text))
+        {
+            int label = IndicatorLabelIndex(dialog, i);
+            SetNameSource(widget, label >= 0 ? widgets[std::size_t(label)] : nullptr);
+        }
+        else if (TakesFocus(item))
+        {
+            int label = LabelIndex(dialog, i);
+            SetNameSource(widget, label >= 0 ? widgets[std::size_t(label)] : nullptr);
+        }
+        else
+        {
+            RefreshAccessibleNames(widget);
+        }
+
+        if (item.Kind == ControlKind::Static || item.Kind == ControlKind::GroupBox)
+        {
+            // Tab order from the control after the label, wrapping around to the ones before it.
+            MnemonicTargets targets;
+            for (std::size_t index : focusable)
+            {
+                if (index > i)
+                    targets.emplace_back(widgets[index]);
+            }
+            for (std::size_t index : focusable)
+            {
+                if (index < i)
+                    targets.emplace_back(widgets[index]);
+            }
+            if (auto* label = dynamic_cast<StaticWidget*>(widget))
+                label->SetMnemonicTargets(std::move(targets));
+            else if (auto* box = dynamic_cast<GroupBoxWidget*>(widget))
+                box->SetMnemonicTargets(std::move(targets));
+        }
+    }
+}
+
 }  // namespace
 
 void BuildDialogControls(const DialogTemplate& dialog, QWidget* root)
 {
+    EnsureAccessibility();
     QFont font = DialogFont(dialog);
     DialogUnits units(font);
     root->setFont(font);
@@ -103,37 +218,8 @@ void BuildDialogControls(const DialogTemplate& dialog, QWidget* root)
         widgets.push_back(widget);
     }
 
-    // Second pass, now that every control exists: buddies, mnemonic targets and the tab order.
-    QWidget* previousFocusable = nullptr;
-    for (std::size_t i = 0; i < widgets.size(); ++i)
-    {
-        const DialogItem& item = dialog.Items[i];
-        if (item.Kind == ControlKind::UpDown && (item.Style & UDS_AUTOBUDDY) && i > 0)
-            AttachUpDownBuddy(widgets[i], widgets[i - 1]);
-        if (item.Kind == ControlKind::Static || item.Kind == ControlKind::GroupBox)
-        {
-            QWidget* target = nullptr;
-            for (std::size_t j = i + 1; j < widgets.size() && !target; ++j)
-            {
-                if (TakesFocus(dialog.Items[j]))
-                    target = widgets[j];
-            }
-            if (auto* label = dynamic_cast<StaticWidget*>(widgets[i]))
-                label->SetMnemonicTarget(target);
-            else if (auto* box = dynamic_cast<GroupBoxWidget*>(widgets[i]))
-                box->SetMnemonicTarget(target);
-        }
-        if (TakesFocus(item))
-        {
-            if (previousFocusable)
-                QWidget::setTabOrder(previousFocusable, widgets[i]);
-            previousFocusable = widgets[i];
-        }
-        else
-        {
-            widgets[i]->setFocusPolicy(Qt::NoFocus);
-        }
-    }
+    // Second pass, now that every control exists: buddies, mnemonic targets, names and the tab order.
+    ConnectControls(dialog, widgets);
 }
 
 }  // namespace ui

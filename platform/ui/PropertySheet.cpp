@@ -258,16 +258,20 @@ void CPropertySheet::CreateSheetWindow()
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), root);
     QObject::connect(help, &QShortcut::activated, root,
                      [this] { ui::RunHandler([this] { OnCmdMsg(BN_CLICKED, ID_HELP); }); });
-    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), root);
-    QObject::connect(next, &QShortcut::activated, root, [this] {
+    // Ctrl+Tab and Ctrl+Page Down go to the next page, Ctrl+Shift+Tab and Ctrl+Page Up to the previous, wrapping.
+    auto step = [this](int delta) {
         if (GetPageCount() > 1)
-            SetActivePage((m_ActiveIndex + 1) % GetPageCount());
-    });
-    auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), root);
-    QObject::connect(previous, &QShortcut::activated, root, [this] {
-        if (GetPageCount() > 1)
-            SetActivePage((m_ActiveIndex + GetPageCount() - 1) % GetPageCount());
-    });
+            SetActivePage((m_ActiveIndex + delta + GetPageCount()) % GetPageCount());
+    };
+    const std::pair<QKeyCombination, int> pageKeys[] = {{Qt::CTRL | Qt::Key_Tab, +1},
+                                                        {Qt::CTRL | Qt::Key_PageDown, +1},
+                                                        {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1},
+                                                        {Qt::CTRL | Qt::Key_PageUp, -1}};
+    for (auto [key, delta] : pageKeys)
+    {
+        auto* shortcut = new QShortcut(QKeySequence(key), root);
+        QObject::connect(shortcut, &QShortcut::activated, root, [step, delta] { step(delta); });
+    }
 
     AttachWidget(root, true, true);
     for (CPropertyPage* page : m_Pages)
@@ -329,6 +333,7 @@ void CPropertySheet::Activate(int index)
         if (!page->CreatePageWindow(m_Stack))
             return;
         m_Stack->addWidget(page->GetWidget());
+        PlaceInTabOrder(page->GetWidget());
     }
     m_ActiveIndex = index;
     m_Stack->setCurrentWidget(page->GetWidget());
@@ -339,6 +344,24 @@ void CPropertySheet::Activate(int index)
         m_Switching = false;
     }
     ui::RunHandler([page] { page->OnSetActive(); });
+}
+
+void CPropertySheet::PlaceInTabOrder(QWidget* pageWidget)
+{
+    // As on the original platform: the tabs, the page's controls in template order, then OK, Cancel and Apply.
+    QWidget::setTabOrder(m_Tabs, pageWidget);
+    QWidget* last = pageWidget;
+    for (QWidget* next = pageWidget->nextInFocusChain(); pageWidget->isAncestorOf(next); next = next->nextInFocusChain())
+        last = next;
+    QWidget* previous = last;
+    for (int id : {IDOK, IDCANCEL, ID_APPLY_NOW})
+    {
+        if (CWnd* button = GetDlgItem(id))
+        {
+            QWidget::setTabOrder(previous, button->GetWidget());
+            previous = button->GetWidget();
+        }
+    }
 }
 
 void CPropertySheet::OnPageModified(CPropertyPage* page, bool modified)

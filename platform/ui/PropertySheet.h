@@ -97,6 +97,7 @@ private:
     void AddTab(CPropertyPage* page);
     void OnTabChanged(int index);
     void Activate(int index);
+    void PlaceInTabOrder(QWidget* pageWidget);
     bool KillActive();
     void OnPageModified(CPropertyPage* page, bool modified);
     void UpdateApplyButton();

@@ -1,5 +1,7 @@
 #include "platform/ui/Wnd.h"
 
+#include "platform/ui/Accessibility.h"
+
 #include "platform/WindowRegistry.h"
 #include "platform/MessageQueue.h"
 #include "platform/ui/ControlWidgets.h"
@@ -258,6 +260,7 @@ void CWnd::SetWindowText(const QString& text)
         box->setTitle(text);
     else
         m_Widget->setWindowTitle(text);
+    ui::RefreshAccessibleNames(m_Widget);
 }
 
 void CWnd::SetDlgItemText(int id, const QString& text)

@@ -5,7 +5,11 @@
 
 #include "platform/MessageQueue.h"
 
+#include <QApplication>
 #include <QTabBar>
+#include <QTest>
+
+#include <ostream>
 
 using namespace uitest;
 
@@ -32,6 +36,19 @@ protected:
         ui::SetPromptAnswerer(outer);
         return result;
     }
+
+    // Shows the running sheet and makes it the active window, as a person's keys need it.
+    void Activate(CPropertySheet& sheet)
+    {
+        sheet.GetWidget()->show();
+        QApplication::setActiveWindow(sheet.GetWidget());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.GetWidget(), 1000));
+    }
+    void PressKey(QKeyCombination key)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+    }
+    QWidget* PageEdit(CPropertySheet& sheet) { return sheet.GetActivePage()->GetDlgItem(IDC_NAME)->GetWidget(); }
 
     bool ApplyEnabled() { return m_Sheet.GetDlgItem(ID_APPLY_NOW)->IsWindowEnabled() != FALSE; }
     QTabBar* Tabs() { return m_Sheet.GetWidget()->findChild<QTabBar*>(); }
@@ -238,6 +255,128 @@ TEST_F(PropertySheetTest, TheMessageMapMayTakeTheSheetsButtons)
     EXPECT_EQ(sheet.m_ApplyNow, 1);
     EXPECT_EQ(sheet.m_Help, 1);
     EXPECT_EQ(m_First.m_ApplyCount, 0);
+}
+
+struct PageKeyCase
+{
+    const char* Case;
+    int Start;
+    QKeyCombination Key;
+    int Expected;
+};
+
+void PrintTo(const PageKeyCase& c, std::ostream* out)
+{
+    *out << c.Case;
+}
+
+class PageKeyTest : public PropertySheetTest, public ::testing::WithParamInterface<PageKeyCase>
+{
+};
+
+TEST_P(PageKeyTest, MoveBetweenThePagesFromInsideAPageAndWrap)
+{
+    const PageKeyCase& c = GetParam();
+    m_Sheet.AddPage(&m_First);
+    m_Sheet.AddPage(&m_Second);
+    m_Sheet.AddPage(&m_Third);
+    Run([&](CPropertySheet& sheet) {
+        Activate(sheet);
+        EXPECT_TRUE(sheet.SetActivePage(c.Start));
+        PageEdit(sheet)->setFocus();
+        PressKey(c.Key);
+        EXPECT_EQ(sheet.GetActiveIndex(), c.Expected);
+        EXPECT_EQ(Tabs()->currentIndex(), c.Expected);
+        return IDCANCEL;
+    });
+}
+
+const PageKeyCase PageKeyCases[] = {
+    {"CtrlTabNext", 0, Qt::CTRL | Qt::Key_Tab, 1},
+    {"CtrlTabWrapsToTheFirst", 2, Qt::CTRL | Qt::Key_Tab, 0},
+    {"CtrlPageDownNext", 1, Qt::CTRL | Qt::Key_PageDown, 2},
+    {"CtrlPageDownWraps", 2, Qt::CTRL | Qt::Key_PageDown, 0},
+    {"CtrlShiftTabPrevious", 1, Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 0},
+    {"CtrlShiftTabWrapsToTheLast", 0, Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 2},
+    {"CtrlPageUpPrevious", 2, Qt::CTRL | Qt::Key_PageUp, 1},
+    {"CtrlPageUpWraps", 0, Qt::CTRL | Qt::Key_PageUp, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, PageKeyTest, ::testing::ValuesIn(PageKeyCases),
+                         [](const auto& info) { return std::string(info.param.Case); });
+
+TEST_F(PropertySheetTest, APageKeyDoesNotLeaveAPageWhoseDataFail)
+{
+    m_Sheet.AddPage(&m_First);
+    m_Sheet.AddPage(&m_Second);
+    PromptScript prompts;
+    Run([&](CPropertySheet& sheet) {
+        Activate(sheet);
+        PageEdit(sheet)->setFocus();
+        QTest::keyClicks(PageEdit(sheet), QStringLiteral("500"));
+        prompts.ThenReturn(IDOK);
+        PressKey(Qt::CTRL | Qt::Key_PageDown);
+        EXPECT_EQ(sheet.GetActiveIndex(), 0);
+        EXPECT_EQ(prompts.Prompts().size(), 1u);
+        return IDCANCEL;
+    });
+}
+
+TEST_F(PropertySheetTest, TabGoesFromTheTabsThroughThePageToTheSheetsButtonsOnEveryPage)
+{
+    m_Sheet.AddPage(&m_First);
+    m_Sheet.AddPage(&m_Second);
+    Run([&](CPropertySheet& sheet) {
+        Activate(sheet);
+        QWidget* ok = sheet.GetDlgItem(IDOK)->GetWidget();
+        QWidget* cancel = sheet.GetDlgItem(IDCANCEL)->GetWidget();
+        for (int page : {0, 1})
+        {
+            EXPECT_TRUE(sheet.SetActivePage(page));
+            QWidget* edit = PageEdit(sheet);
+            edit->setFocus();
+            std::vector<QWidget*> visited;
+            for (int step = 0; step < 4; ++step)
+            {
+                PressKey(QKeyCombination(Qt::Key_Tab));
+                visited.push_back(QApplication::focusWidget());
+            }
+            // Apply is disabled while nothing is modified.
+            EXPECT_EQ(visited, (std::vector<QWidget*>{ok, cancel, Tabs(), edit})) << "page " << page;
+            PressKey(Qt::SHIFT | Qt::Key_Backtab);
+            EXPECT_EQ(QApplication::focusWidget(), Tabs()) << "page " << page;
+        }
+        return IDCANCEL;
+    });
+}
+
+TEST_F(PropertySheetTest, EnterInAPageIsTheSheetsOkAndEscapeItsCancel)
+{
+    m_Sheet.AddPage(&m_First);
+    INT_PTR result = Run([&](CPropertySheet& sheet) {
+        Activate(sheet);
+        PageEdit(sheet)->setFocus();
+        QTest::keyClicks(PageEdit(sheet), QStringLiteral("42"));
+        PressKey(QKeyCombination(Qt::Key_Return));
+        return INT_PTR(-5);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(m_First.m_ApplyCount, 1);
+    EXPECT_EQ(m_First.m_Value, 42);
+
+    CPropertySheet other(QStringLiteral("Ostrelan"));
+    CCountingPage page(IDD_PAGE_A);
+    other.AddPage(&page);
+    ui::PromptAnswerer outer = ui::SetPromptAnswerer([&](ui::Prompt& prompt) -> INT_PTR {
+        auto& sheet = static_cast<CPropertySheet&>(*prompt.Window);
+        Activate(sheet);
+        sheet.GetActivePage()->GetDlgItem(IDC_NAME)->SetFocus();
+        PressKey(QKeyCombination(Qt::Key_Escape));
+        return INT_PTR(-5);
+    });
+    EXPECT_EQ(other.DoModal(), IDCANCEL);
+    ui::SetPromptAnswerer(outer);
+    EXPECT_EQ(page.m_ApplyCount, 0);
 }
 
 }  // namespace

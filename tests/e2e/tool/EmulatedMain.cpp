@@ -12,7 +12,13 @@
 //   fault fail-opens <n> | fail-enumerations <n> | no-reply <command> | ack <command> <status> | disconnect <command>
 //   minimize                             minimises the main window
 //   state                                prints "state" and the window's state as key=value fields, tab-separated
+//                                        (window, minimized, pages, title, line, serial, active page index)
 //   snapshot <name>                      writes the main window to $OSTRELAN_SNAPSHOT_DIR/<name>.png
+//   pages                                prints "page<TAB>index<TAB>template id<TAB>title" for each page of the sheet
+//   templates                            prints "template<TAB>json" for each dialog template of the program
+//   open <template id> | close           shows a template as a dialog of its own beside the sheet, closes it
+//   snapshot-dialog <name>               writes that dialog to $OSTRELAN_SNAPSHOT_DIR/<name>.png
+//   setting <field>                      prints "setting<TAB>value" of a settings block field as the device holds it
 //   quit                                 closes the main window (so does the end of the input)
 //
 // With OSTRELAN_QUIT_WHEN_READY set, the program ends as soon as its window is shown and the device (if any) has been
@@ -20,9 +26,15 @@
 #include "app/AppPropertySheet.h"
 #include "app/ApplicationMain.h"
 #include "emulator/EmulatedHidBackend.h"
+#include "model/DeviceSettings.h"
+#include "platform/ui/Resources.h"
 #include "online/ServiceConfig.h"
 #include "platform/Http.h"
 #include "res/Resource.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QApplication>
 #include <QDir>
@@ -164,8 +176,50 @@ private:
                 sheet->GetWidget()->grab().save(QDir(folder).filePath(QString::fromStdString(name) + ".png"), "PNG");
             }
         }
+        else if (command == "pages" && sheet)
+        {
+            for (int index = 0; index < sheet->GetPageCount(); ++index)
+            {
+                CPropertyPage* page = sheet->GetPage(index);
+                Answer("page\t" + std::to_string(index) + "\t" + std::to_string(page->GetTemplateId()) + "\t" +
+                       page->GetTitle().toStdString());
+            }
+        }
+        else if (command == "templates")
+            Templates();
+        else if (command == "open")
+        {
+            int id = 0;
+            words >> id;
+            m_Dialog.reset();
+            if (ui::FindDialogTemplate(id))
+            {
+                m_Dialog = std::make_unique<CDialog>(id);
+                m_Dialog->Create(sheet);
+            }
+        }
+        else if (command == "close")
+            m_Dialog.reset();
+        else if (command == "snapshot-dialog" && m_Dialog && m_Dialog->GetWidget())
+        {
+            std::string name;
+            words >> name;
+            QString folder = qEnvironmentVariable("OSTRELAN_SNAPSHOT_DIR");
+            if (!folder.isEmpty() && !name.empty())
+            {
+                QDir().mkpath(folder);
+                m_Dialog->GetWidget()->grab().save(QDir(folder).filePath(QString::fromStdString(name) + ".png"), "PNG");
+            }
+        }
+        else if (command == "setting" && m_Device)
+        {
+            std::string field;
+            words >> field;
+            Answer("setting\t" + Setting(field));
+        }
         else if (command == "quit")
         {
+            m_Dialog.reset();
             if (sheet)
                 sheet->EndDialog(IDCANCEL);
             else
@@ -201,19 +255,93 @@ private:
         for (int index = 0; index < sheet->GetPageCount(); ++index)
             pages << sheet->GetPage(index)->GetTitle();
         CGeneralPage& general = sheet->m_GeneralPage;
-        QString fields = QStringLiteral("state\twindow=%1\tminimized=%2\tpages=%3\ttitle=%4\tline=%5\tserial=%6")
+        QString fields = QStringLiteral("state\twindow=%1\tminimized=%2\tpages=%3\ttitle=%4\tline=%5\tserial=%6\tactive=%7")
                              .arg(sheet->GetWidget()->isVisible() ? "shown" : "hidden")
                              .arg(sheet->GetWidget()->isMinimized() ? 1 : 0)
                              .arg(pages.join(u','))
                              .arg(general.GetDlgItemText(IDC_OVERVIEW_GROUP))
                              .arg(general.GetDlgItemText(IDC_STATE_LINE))
-                             .arg(general.GetDlgItemText(IDC_SERIAL_NUMBER));
+                             .arg(general.GetDlgItemText(IDC_SERIAL_NUMBER))
+                             .arg(sheet->GetActiveIndex());
         return fields.toStdString();
+    }
+
+    // Every template as data, so that a test can tell what each window's controls should be called.
+    static void Templates()
+    {
+        const ResourceTable* table = ui::GetResourceTable();
+        if (!table)
+            return;
+        for (const DialogTemplate& dialog : table->Dialogs)
+        {
+            QJsonArray items;
+            for (const DialogItem& item : dialog.Items)
+            {
+                items.append(QJsonObject{{"id", item.Id},
+                                         {"kind", int(item.Kind)},
+                                         {"text", QString::fromUtf8(item.Text ? item.Text : "")},
+                                         {"x", item.X},
+                                         {"y", item.Y},
+                                         {"cx", item.Cx},
+                                         {"cy", item.Cy},
+                                         {"style", qint64(item.Style)},
+                                         {"hidden", item.Hidden}});
+            }
+            QJsonObject object{{"id", dialog.Id}, {"caption", QString::fromUtf8(dialog.Caption)}, {"items", items}};
+            Answer("template\t" + QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString());
+        }
+    }
+
+    // A field of the settings block the device holds now, by its name in the settings record.
+    std::string Setting(const std::string& field) const
+    {
+        DeviceSettings settings;
+        const auto block = m_Device->GetSettings().Block;
+        std::copy(block.begin(), block.end(), settings.Block().begin());
+        const std::map<std::string, long long> fields = {
+            {"IncompleteTime", settings.IncompleteTime},
+            {"ResetTime", settings.ResetTime},
+            {"ScrollHoldTime", settings.ScrollHoldTime},
+            {"HelpGestureTime", settings.HelpGestureTime},
+            {"GestureHoldTime", settings.GestureHoldTime},
+            {"RecenterTime", settings.RecenterTime},
+            {"Brightness", settings.Brightness},
+            {"IndependentGesturesEnabled", settings.IndependentGesturesEnabled},
+            {"ResetZone", settings.ResetZone},
+            {"FullRangeOfMotion", settings.FullRangeOfMotion},
+            {"SipAndPuffGestures", settings.SipAndPuffGestures},
+            {"PuffLowPressure", settings.PuffLowPressure},
+            {"PuffHighPressure", settings.PuffHighPressure},
+            {"ModeSelectDeadband", settings.ModeSelectDeadband},
+            {"SipLowPressure", settings.SipLowPressure},
+            {"SipHighPressure", settings.SipHighPressure},
+            {"CrossRate", settings.CrossRate},
+            {"ScrollRate", settings.ScrollRate},
+            {"AbsoluteMovementThreshold0", settings.AbsoluteMovementThreshold[0]},
+            {"AbsoluteMovementThreshold1", settings.AbsoluteMovementThreshold[1]},
+            {"PointerSpeed0", settings.PointerSpeed[0]},
+            {"PointerSpeed1", settings.PointerSpeed[1]},
+            {"PointerAcceleration0", settings.PointerAcceleration[0]},
+            {"PointerAcceleration1", settings.PointerAcceleration[1]},
+            {"ClickDeadband", settings.ClickDeadband},
+            {"DefaultTarget", settings.DefaultTarget},
+            {"ResetToDefaultsTime", settings.ResetToDefaultsTime},
+            {"EdgeActivationTime", settings.EdgeActivationTime},
+            {"EdgeActivationDistance", settings.EdgeActivationDistance},
+            {"DefaultMode", settings.DefaultMode},
+            {"Flags", settings.Flags},
+            {"PointerDeadband0", settings.PointerDeadband[0]},
+            {"PointerDeadband1", settings.PointerDeadband[1]},
+            {"InnerBandRepeatTime", settings.InnerBandRepeatTime},
+        };
+        auto it = fields.find(field);
+        return it == fields.end() ? "unknown" : std::to_string(it->second);
     }
 
     emulator::EmulatedHidBackend& m_Backend;
     std::shared_ptr<emulator::EmulatedDevice> m_Device;
     std::string m_Pending;
+    std::unique_ptr<CDialog> m_Dialog;
 };
 
 }  // namespace

@@ -1,0 +1,70 @@
+"""A keyboard-only run: for each row, reaches the row's page with Ctrl+Page Down, changes one setting with the keys
+the row gives (no pointer event at all), presses Apply by its mnemonic, and reads the setting back from the
+emulated device.
+
+    keyboard_only.py <ostrelan-emulated>
+"""
+
+import sys
+
+import atspi_harness as h
+
+# One row per page: the page's tab title, the keys that reach the control, the name the focused control must then
+# have, the keys that change it, the settings block field (as the emulator's "setting" command names it) and the
+# value the device must then hold. Keys: "alt+b", "ctrl+a", "tab", "down", ... or "type:<text>".
+ROWS = [
+    ('General', ['alt+b'], 'Brightness:', ['ctrl+a', 'type:42'], 'Brightness', '42'),
+]
+
+
+def run_row(program, sheet, row):
+    title, reach, focused_name, change, field, value = row
+    titles = sheet.tab_titles()
+    if title not in titles:
+        return ['page "%s" is not in the tab list %s' % (title, titles)]
+    target = titles.index(title)
+    for _ in range(len(titles)):
+        if program.active_page() == target:
+            break
+        h.press('ctrl+pagedown')
+    if program.active_page() != target:
+        return ['Ctrl+Page Down did not reach the page "%s"' % title]
+    for keys in reach:
+        h.press(keys)
+    control = h.wait_until(lambda: h.focused(sheet.shown_page()), what='the focus on the page "%s"' % title)
+    if control.name != focused_name:
+        return ['page "%s": %s focused "%s", not "%s"' % (title, '+'.join(reach), control.name, focused_name)]
+    for keys in change:
+        h.press(keys)
+    program.command('snapshot a11y-keyboard-%d' % target)
+    h.press('alt+a')
+    try:
+        h.wait_until(lambda: program.setting(field) == value, what='the device to hold %s = %s' % (field, value))
+    except AssertionError:
+        return ['page "%s": after Apply the device holds %s = %s, not %s' % (title, field, program.setting(field),
+                                                                           value)]
+    return []
+
+
+def main():
+    program = h.Program(sys.argv[1], ['--device', 'pv3', '--show-all'])
+    errors = []
+    try:
+        app = h.find_application(program.process.pid)
+        program.wait_for_state(lambda s: s.get('line') == 'Serial number:')
+        sheet = h.Sheet(app)
+        # The keys go to the window with the keyboard focus.
+        h.wait_until(lambda: h.focused(sheet.window), what='the window to have the keyboard focus')
+        for row in ROWS:
+            found = run_row(program, sheet, row)
+            print('page "%s": %s' % (row[0], 'changed and applied by keys' if not found else 'failed'))
+            errors += found
+    finally:
+        code = program.quit()
+    for error in errors:
+        print('FAIL: ' + error)
+    return 1 if errors or code != 0 else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,67 @@
+// A virtual X server (Xvfb) of one test, and a small client of the test's own that looks at it as the server sees it.
+#pragma once
+
+#include <QImage>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <optional>
+#include <vector>
+
+struct _XDisplay;
+typedef unsigned long XWindow;
+
+class XServer
+{
+public:
+    XServer() = default;
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // Starts Xvfb on a display number it picks itself (free at that moment) with the environment given, and
+    // connects. False, with Error(), when it cannot start or connect within the time.
+    bool Start(const QProcessEnvironment& environment, int timeoutMilliseconds = 10000);
+    QString Error() const { return m_Error; }
+    // ":N"
+    QString DisplayName() const { return m_DisplayName; }
+    // The server's process, -1 when none runs.
+    pid_t Pid() const { return m_Pid; }
+    // Ends the server (after closing the connection); bounded.
+    void Stop();
+
+    // Top-level windows, bottom to top.
+    std::vector<XWindow> TopLevelWindows();
+    QString Title(XWindow window);
+    bool Viewable(XWindow window);
+    QRect Geometry(XWindow window);
+    // _NET_WM_PID, 0 when not set.
+    long Pid(XWindow window);
+    // The viewable top-level window with this title and, when pid is not 0, this process; waits (bounded).
+    std::optional<XWindow> WaitForWindow(const QString& title, long pid, int timeoutMilliseconds);
+    // A mapped window of the test's own over the given rectangle, on top.
+    XWindow Cover(const QRect& rectangle);
+
+    // From now on, top-level windows that get mapped are recorded.
+    void WatchMaps();
+    // The top-level windows mapped since WatchMaps().
+    std::vector<XWindow> MappedSinceWatch();
+
+    // The whole screen as the server holds it.
+    QImage Screenshot();
+
+private:
+    void Sync();
+    unsigned long Intern(const char* name);
+
+    pid_t m_Pid = -1;
+    _XDisplay* m_Display = nullptr;
+    QString m_DisplayName;
+    QString m_Error;
+};
+
+// Where the screenshots go: $OSTRELAN_SNAPSHOT_DIR, empty when not set.
+QString SnapshotPath(const QString& name);

@@ -1,0 +1,255 @@
+// The real executables in a real X server: the window the server maps, its pages, a screenshot of the screen, a second
+// start that raises the first window, and the installed program without a device.
+#include "tests/e2e/EmulatedProgram.h"
+#include "tests/x11/XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSet>
+#include <QThread>
+
+#include <algorithm>
+
+namespace
+{
+
+using State = QMap<QString, QString>;
+
+const QString MainWindowTitle = QStringLiteral("Ostrelan");
+constexpr int WindowTimeout = 15000;
+
+bool DeviceRead(const State& state)
+{
+    return state.value(QStringLiteral("line")) == QStringLiteral("Serial number:");
+}
+
+bool Shown(const State& state)
+{
+    return state.value(QStringLiteral("window")) == QStringLiteral("shown");
+}
+
+// A window the server shows blank (never painted) is one colour throughout.
+int ColoursIn(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+// The share of pixels that differ between two images; all when their sizes differ.
+double DifferingShare(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    long differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    return double(differing) / (double(a.width()) * a.height());
+}
+
+int StackIndex(const std::vector<XWindow>& windows, XWindow window)
+{
+    auto it = std::find(windows.begin(), windows.end(), window);
+    return it == windows.end() ? -1 : int(it - windows.begin());
+}
+
+class XSmokeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_Folders.Runtime());
+        if (!m_Server.Start(environment))
+            GTEST_SKIP() << "no X server for the smoke test: " << m_Server.Error().toStdString();
+    }
+
+    // The programs' environment: the test's user folders, Qt's X11 platform on this server, the scale given.
+    QProcessEnvironment ProgramEnvironment(double scale = 1.0) const
+    {
+        QProcessEnvironment environment = m_Folders.Environment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), m_Server.DisplayName());
+        for (const char* name : {"WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                                 "QT_ENABLE_HIGHDPI_SCALING", "QT_AUTO_SCREEN_SCALE_FACTOR"})
+            environment.remove(QString::fromLatin1(name));
+        if (scale != 1.0)
+            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+        return environment;
+    }
+
+    // The emulator-backed program with its window mapped; the window, or 0 after a failed assertion.
+    XWindow StartEmulated(EmulatedProgram& program, const QStringList& arguments, double scale = 1.0)
+    {
+        program.Process().setProcessEnvironment(ProgramEnvironment(scale));
+        EXPECT_TRUE(program.Start(arguments));
+        std::optional<XWindow> window = m_Server.WaitForWindow(MainWindowTitle, program.Process().processId(),
+                                                               WindowTimeout);
+        EXPECT_TRUE(window) << "no window titled \"Ostrelan\" was mapped";
+        return window.value_or(0);
+    }
+
+    // The window's part of the screen once it has been painted and has stopped changing; bounded.
+    QImage SettledImage(XWindow window)
+    {
+        QImage previous;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < WindowTimeout)
+        {
+            QImage current = m_Server.Screenshot().copy(m_Server.Geometry(window));
+            if (!previous.isNull() && current == previous && ColoursIn(current) > 1)
+                return current;
+            previous = current;
+            QThread::msleep(100);
+        }
+        return previous;
+    }
+
+    void SaveScreenshot(const QString& name)
+    {
+        const QString path = SnapshotPath(name);
+        if (path.isEmpty())
+            return;
+        EXPECT_TRUE(m_Server.Screenshot().save(path, "PNG")) << path.toStdString();
+    }
+
+    UserFolders m_Folders;
+    XServer m_Server;
+};
+
+class XSmokeScaleTest : public XSmokeTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(XSmokeScaleTest, TheEmulatedDeviceShowsItsPagesInAPaintedWindowOnTheScreen)
+{
+    const int scale = GetParam();
+    EmulatedProgram program(m_Folders);
+    const XWindow window = StartEmulated(program, {"--device", "pv3"}, scale);
+    ASSERT_NE(window, 0u);
+
+    State state = program.WaitForState(DeviceRead);
+    ASSERT_TRUE(DeviceRead(state)) << state.value("line").toStdString();
+    EXPECT_TRUE(Shown(state));
+    EXPECT_EQ(state.value("title"), QStringLiteral("Pelvoro 3 overview"));
+    // The tabs, first the General page; none without a title.
+    const QStringList pages = state.value("pages").split(u',');
+    EXPECT_EQ(pages.value(0), QStringLiteral("General")) << state.value("pages").toStdString();
+    EXPECT_FALSE(pages.contains(QString())) << state.value("pages").toStdString();
+
+    // The whole window lies on the screen and the server holds a painted window there, not a blank rectangle.
+    const QImage screen = m_Server.Screenshot();
+    ASSERT_FALSE(screen.isNull());
+    const QRect geometry = m_Server.Geometry(window);
+    EXPECT_TRUE(screen.rect().contains(geometry)) << geometry.x() << "," << geometry.y() << " " << geometry.width()
+                                                  << "x" << geometry.height();
+    EXPECT_GT(ColoursIn(SettledImage(window)), 8);
+    SaveScreenshot(QStringLiteral("x11-pv3-scale%1").arg(scale));
+
+    program.Command(QStringLiteral("quit"));
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, XSmokeScaleTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Scale" + std::to_string(info.param);
+                         });
+
+TEST_F(XSmokeTest, AtTwiceTheScaleTheWindowIsTwiceAsLarge)
+{
+    QSize sizes[2];
+    for (int scale : {1, 2})
+    {
+        EmulatedProgram program(m_Folders);
+        const XWindow window = StartEmulated(program, {}, scale);
+        ASSERT_NE(window, 0u);
+        sizes[scale - 1] = m_Server.Geometry(window).size();
+        program.Command(QStringLiteral("quit"));
+        ASSERT_EQ(program.WaitForExit(), 0);
+    }
+    EXPECT_NEAR(sizes[1].width(), 2 * sizes[0].width(), 2);
+    EXPECT_NEAR(sizes[1].height(), 2 * sizes[0].height(), 2);
+}
+
+TEST_F(XSmokeTest, ASecondStartRaisesTheFirstWindowAndMapsNoneOfItsOwn)
+{
+    EmulatedProgram first(m_Folders);
+    const XWindow window = StartEmulated(first, {"--device", "pv3"});
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(DeviceRead(first.WaitForState(DeviceRead)));
+
+    // A window of the test's own lies over the program's.
+    const XWindow cover = m_Server.Cover(m_Server.Geometry(window));
+    ASSERT_GT(StackIndex(m_Server.TopLevelWindows(), cover), StackIndex(m_Server.TopLevelWindows(), window));
+    m_Server.WatchMaps();
+
+    EmulatedProgram second(m_Folders);
+    second.Process().setProcessEnvironment(ProgramEnvironment());
+    ASSERT_TRUE(second.Start({"--device", "pv3"}));
+    EXPECT_EQ(second.WaitForExit(10000), 0);
+
+    QElapsedTimer timer;
+    timer.start();
+    // The focus is not looked at: without a window manager the server drops the program's request for it, whose
+    // time stamp is older than the cover's.
+    while (timer.elapsed() < 5000 &&
+           StackIndex(m_Server.TopLevelWindows(), window) < StackIndex(m_Server.TopLevelWindows(), cover))
+        QThread::msleep(20);
+    EXPECT_GT(StackIndex(m_Server.TopLevelWindows(), window), StackIndex(m_Server.TopLevelWindows(), cover))
+        << "the first window was not raised over the test's window";
+    EXPECT_TRUE(m_Server.MappedSinceWatch().empty()) << "a window was mapped during the second start";
+
+    // One window of the program, the first's, still showing.
+    int titled = 0;
+    for (XWindow top : m_Server.TopLevelWindows())
+        titled += m_Server.Viewable(top) && m_Server.Title(top) == MainWindowTitle;
+    EXPECT_EQ(titled, 1);
+    EXPECT_TRUE(Shown(first.State()));
+
+    first.Command(QStringLiteral("quit"));
+    EXPECT_EQ(first.WaitForExit(), 0);
+}
+
+// The installed program finds no device here (the Linux backend sees no hidraw node of the family). It has no
+// command channel, so its window is compared with the emulator-backed program's without a device, whose state line
+// the test reads: the same pixels, the same "No Ostrelan device connected.".
+TEST_F(XSmokeTest, TheProgramWithoutADeviceShowsTheNoDeviceWindow)
+{
+    QImage expected;
+    {
+        EmulatedProgram reference(m_Folders);
+        const XWindow window = StartEmulated(reference, {});
+        ASSERT_NE(window, 0u);
+        const State state = reference.WaitForState(Shown);
+        ASSERT_EQ(state.value("line"), QStringLiteral("No Ostrelan device connected."));
+        expected = SettledImage(window);
+        reference.Command(QStringLiteral("quit"));
+        ASSERT_EQ(reference.WaitForExit(), 0);
+    }
+
+    QProcess program;
+    program.setProcessEnvironment(ProgramEnvironment());
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(OSTRELAN_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const std::optional<XWindow> window = m_Server.WaitForWindow(MainWindowTitle, program.processId(), WindowTimeout);
+    ASSERT_TRUE(window) << "the program mapped no window titled \"Ostrelan\"";
+
+    const QImage shown = SettledImage(*window);
+    EXPECT_EQ(shown.size(), expected.size());
+    EXPECT_TRUE(shown == expected) << "the window differs from the no-device window in "
+                                   << DifferingShare(shown, expected) * 100 << " % of its pixels";
+    SaveScreenshot(QStringLiteral("x11-no-device"));
+
+    // The program has no command channel; it is ended from outside, and must go.
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(10000));
+}
+
+}  // namespace

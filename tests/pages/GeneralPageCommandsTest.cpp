@@ -28,6 +28,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <iterator>
 #include <functional>
@@ -582,6 +583,9 @@ TEST_F(GeneralCommandsTest, RestoreRunsTheUpdateWithItsProgressLineAndShowsTheDe
     InjectPlaceholderImages(key);
 
     auto device = NewerFirmware(AddStoredDevice());
+    // The device takes a while to come back in its loader, as a real one does, so the progress line is up long
+    // enough to be seen whatever the machine's load.
+    device->SetEnterLoaderDelay(std::chrono::milliseconds(300));
     QStringList lines;
     RunSheet([&](CAppPropertySheet& sheet) {
         WaitForReady(sheet);

@@ -38,7 +38,7 @@ void CPressureGraph::AddSamples(const std::vector<LiveReport>& reports)
 void CPressureGraph::DrawItem(LPDRAWITEMSTRUCT item)
 {
     const float uY = float(InitializeScreenDpi().Y) * 0.016666668f;
-    DrawOffscreen(item, [&](gfx::Graphics& graphics, int W, int H) {
+    DrawOffscreen(item, gfx::PixelFormat::PremultipliedArgb32, [&](gfx::Graphics& graphics, int W, int H) {
         graphics.Clear(0xFFFFFFFF);
 
         // Pressure units from the centre line to the edge, and pixels per unit.

@@ -126,8 +126,11 @@ def main():
         pages = program.pages()
         sheet = h.Sheet(app)
         titles = sheet.tab_titles()
+        # A tab shows its page's caption as a label does: "&&" is one "&".
+        pages = [(index, template_id, h.strip_mnemonic(title)) for index, template_id, title in pages]
         if titles != [title for _, _, title in pages]:
             errors.append('the tab list shows %s, the sheet has %s' % (titles, [t for _, _, t in pages]))
+            print(errors[-1])
         # The sheet's own buttons share the window with every page.
         sheet_buttons = []
         for button in h.children(sheet.window):

@@ -470,27 +470,22 @@ class StickStoredTimeTest : public StickPageTest, public ::testing::WithParamInt
 
 TEST_P(StickStoredTimeTest, AStoredGestureHoldTimeBelowTheRangeIsKeptUntilEdited)
 {
-    {
-        const uint16_t stored = GetParam();
-        auto device = AddJoystick(DeviceModel::PV3, [&](DeviceSettings& s) {
-            s.GestureHoldTime = stored;
-            s.Brightness = 40;
-        });
-        RunOnStickPage([&](CAppPropertySheet& sheet, CStickPage& page) {
-            EXPECT_TRUE(sheet.SetActivePage(&sheet.m_GeneralPage));
-            EXPECT_TRUE(sheet.SetActivePage(&page));
-            Type(page, IDC_RESET_ZONE, "7");
-            EXPECT_TRUE(PressApply(sheet));
-            EXPECT_EQ(DeviceBlock(*device).GestureHoldTime, stored);
-            EXPECT_EQ(DeviceBlock(*device).ResetZone, 7);
+    const uint16_t stored = GetParam();
+    auto device = AddJoystick(DeviceModel::PV3, [&](DeviceSettings& s) { s.GestureHoldTime = stored; });
+    RunOnStickPage([&](CAppPropertySheet& sheet, CStickPage& page) {
+        EXPECT_TRUE(sheet.SetActivePage(&sheet.m_GeneralPage));
+        EXPECT_TRUE(sheet.SetActivePage(&page));
+        Type(page, IDC_RESET_ZONE, "7");
+        EXPECT_TRUE(PressApply(sheet));
+        EXPECT_EQ(DeviceBlock(*device).GestureHoldTime, stored);
+        EXPECT_EQ(DeviceBlock(*device).ResetZone, 7);
 
-            Type(page, IDC_GESTURE_HOLD_TIME, "0.02");
-            m_Prompts.ThenReturn(IDOK);
-            EXPECT_FALSE(sheet.SetActivePage(&sheet.m_GeneralPage));
-            EXPECT_EQ(sheet.GetActivePage(), &page);
-        });
-        EXPECT_EQ(MessageBoxTexts(), QStringList{Seconds});
-    }
+        Type(page, IDC_GESTURE_HOLD_TIME, "0.02");
+        m_Prompts.ThenReturn(IDOK);
+        EXPECT_FALSE(sheet.SetActivePage(&sheet.m_GeneralPage));
+        EXPECT_EQ(sheet.GetActivePage(), &page);
+    });
+    EXPECT_EQ(MessageBoxTexts(), QStringList{Seconds});
 }
 
 INSTANTIATE_TEST_SUITE_P(Milliseconds, StickStoredTimeTest, ::testing::Values(uint16_t(0), uint16_t(50)),

@@ -146,12 +146,16 @@ void CSipAndPuffPage::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDC_LED_BOTTOM_LEFT, m_BottomLeftLed);
     DDX_Control(dx, IDC_LED_BOTTOM_RIGHT, m_BottomRightLed);
 
+    // Pressures the device holds are kept as they are, not refused, until the user changes one of them.
+    const std::array<int, 5> pressures{m_PuffHighPressure, m_PuffLowPressure, m_ModeSelectDeadband, m_SipLowPressure,
+                                       m_SipHighPressure};
     if (saving)
     {
         QString failure;
-        if (!(m_ModeSelectDeadband < m_PuffLowPressure && m_ModeSelectDeadband < m_SipLowPressure))
+        const bool edited = pressures != m_StoredPressures;
+        if (edited && !(m_ModeSelectDeadband < m_PuffLowPressure && m_ModeSelectDeadband < m_SipLowPressure))
             failure = sip_and_puff_page::DeadbandOverlapMessage;
-        else if (m_PuffHighPressure - m_PuffLowPressure < 3 || m_SipHighPressure - m_SipLowPressure < 3)
+        else if (edited && (m_PuffHighPressure - m_PuffLowPressure < 3 || m_SipHighPressure - m_SipLowPressure < 3))
             failure = sip_and_puff_page::HighPressureMessage;
         if (!failure.isEmpty())
         {
@@ -173,6 +177,8 @@ void CSipAndPuffPage::SettingsToPage(const DeviceSettings& settings)
     m_ModeSelectDeadband = settings.ModeSelectDeadband;
     m_SipLowPressure = settings.SipLowPressure;
     m_SipHighPressure = settings.SipHighPressure;
+    m_StoredPressures = {m_PuffHighPressure, m_PuffLowPressure, m_ModeSelectDeadband, m_SipLowPressure,
+                         m_SipHighPressure};
     m_CrossRate = settings.CrossRate;
     m_IncompleteTime = settings.IncompleteTime * 0.001;
     m_ResetTime = settings.ResetTime * 0.001;

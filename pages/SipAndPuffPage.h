@@ -3,6 +3,7 @@
 // mode, the last gesture with its action, the four LEDs and a trace of the mouth pressure against the thresholds.
 #pragma once
 
+#include <array>
 #include "app/DevicePropertyPage.h"
 #include "app/Led.h"
 #include "app/NumSpinCtrl.h"
@@ -45,6 +46,8 @@ public:
     int m_ModeSelectDeadband = 0;
     int m_SipLowPressure = 0;
     int m_SipHighPressure = 0;
+    // The five pressure values as last loaded from the settings: puff high and low, deadband, sip low and high.
+    std::array<int, 5> m_StoredPressures{-1, -1, -1, -1, -1};
     int m_CrossRate = 0;
     double m_IncompleteTime = 0.0;
     CNumSpinCtrl m_IncompleteTimeSpin;

@@ -115,7 +115,10 @@ void CStickPage::DoDataExchange(CDataExchange* dx)
     DDX_Text(dx, IDC_FULL_RANGE, m_FullRangeOfMotion);
     DDV_MinMaxInt(dx, m_FullRangeOfMotion, 0, 100);
     DDX_Text(dx, IDC_GESTURE_HOLD_TIME, m_GestureHoldTime);
-    DDV_MinMaxDouble(dx, m_GestureHoldTime, MinTime, MaxTime);
+    // The device may hold a time below the edit's range (0 ms passes its own checks): kept as it is, not refused,
+    // until the user types another value.
+    if (!dx->m_bSaveAndValidate || std::abs(m_GestureHoldTime - m_StoredGestureHoldTime) >= StoredTimeTolerance)
+        DDV_MinMaxDouble(dx, m_GestureHoldTime, MinTime, MaxTime);
     DDX_Control(dx, IDC_GESTURE_HOLD_SPIN, m_GestureHoldTimeSpin);
     DDX_Check(dx, IDC_RECENTER, m_RecenterEnabled);
     if (IsEditable(dx, IDC_RECENTER))
@@ -204,6 +207,7 @@ void CStickPage::SettingsToPage(const DeviceSettings& settings)
         settings.InnerBandRepeatTime != 0 ? settings.InnerBandRepeatTime * 0.1 : InnerBandRepeatDisplayDefault;
 
     m_GestureHoldTime = settings.GestureHoldTime * 0.001;
+    m_StoredGestureHoldTime = m_GestureHoldTime;
     m_EdgeActivationTime = settings.EdgeActivationTime * 0.001;
     m_EdgeActivationDistance = settings.EdgeActivationDistance;
 

@@ -27,6 +27,8 @@ public:
     int m_ResetZone = 0;
     int m_FullRangeOfMotion = 0;
     double m_GestureHoldTime = 0.0;
+    // The time as last loaded from the settings, in seconds.
+    double m_StoredGestureHoldTime = -1.0;
     CNumSpinCtrl m_GestureHoldTimeSpin;
     int m_RecenterEnabled = 0;
     double m_RecenterTime = 0.0;
@@ -68,6 +70,8 @@ namespace stick_page
 // The page's limits. The inner band repeat time ends where the device's tenths byte still holds a valid value.
 constexpr double MinTime = 0.1;
 constexpr double MaxTime = 60.0;
+// Half a millisecond: a time read back from its edit is the stored one.
+constexpr double StoredTimeTolerance = 0.0005;
 constexpr double MaxInnerBandRepeatTime = 10.0;
 constexpr double TimeStep = 0.1;
 

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QVariant>
 
@@ -19,8 +20,41 @@ bool IsOwnerDrawn(const QWidget* widget)
     return (ui::GetWidgetStyle(widget) & SS_TYPEMASK) == SS_OWNERDRAW;
 }
 
+// Qt's own combo box on this platform gives its current item as its name; a screen reader reads a control's name
+// as what the control is, so the combo keeps its label's and gives the item as its value.
+class ComboBoxInterface : public QAccessibleWidget
+{
+public:
+    explicit ComboBoxInterface(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text type) const override
+    {
+        auto* combo = static_cast<QComboBox*>(widget());
+        if (type == QAccessible::Value)
+            return combo->currentText();
+        if (type == QAccessible::Name && combo->accessibleName().isEmpty())
+            return combo->currentText();
+        return QAccessibleWidget::text(type);
+    }
+
+    QStringList actionNames() const override
+    {
+        return QAccessibleWidget::actionNames() << showMenuAction();
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (name == showMenuAction())
+            static_cast<QComboBox*>(widget())->showPopup();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
 QAccessibleInterface* LayerInterface(const QString&, QObject* object)
 {
+    if (auto* combo = dynamic_cast<ui::ComboBoxWidget*>(object))
+        return new ComboBoxInterface(combo);
     if (auto* upDown = dynamic_cast<ui::UpDownWidget*>(object))
         return new QAccessibleWidget(upDown, QAccessible::SpinBox);
     if (auto* label = dynamic_cast<ui::StaticWidget*>(object); label && IsOwnerDrawn(label))
@@ -82,6 +116,11 @@ QString LabelName(const QWidget* label)
 {
     if (auto* box = qobject_cast<const QGroupBox*>(label))
         return StripMnemonics(box->title());
+    // A control naming the one after it: a button by its text, a combo by its own name.
+    if (auto* button = qobject_cast<const QAbstractButton*>(label))
+        return StripMnemonics(button->text());
+    if (qobject_cast<const QComboBox*>(label))
+        return label->accessibleName();
     if (auto* text = dynamic_cast<const TextWidget*>(label))
     {
         if (GetWidgetStyle(label) & SS_NOPREFIX)

@@ -116,6 +116,26 @@ int IndicatorLabelIndex(const DialogTemplate& dialog, std::size_t index)
     return best >= 0 ? best : LabelIndex(dialog, index);
 }
 
+// A control with no label of its own before it (an edit after its check box, a result after the button that fills
+// it, a list after the combo that filters it) is named after the control just before it, when that one takes the
+// focus and says what it is about.
+int NameSourceIndex(const DialogTemplate& dialog, std::size_t index)
+{
+    const int label = LabelIndex(dialog, index);
+    if (label >= 0 || index == 0)
+        return label;
+    switch (dialog.Items[index - 1].Kind)
+    {
+    case ControlKind::AutoCheckBox:
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton:
+    case ControlKind::ComboBox:
+        return int(index - 1);
+    default:
+        return -1;
+    }
+}
+
 void ConnectControls(const DialogTemplate& dialog, const std::vector<QWidget*>& widgets)
 {
     std::vector<std::size_t> focusable;
@@ -137,7 +157,7 @@ void ConnectControls(const DialogTemplate& dialog, const std::vector<QWidget*>& 
         {
             AttachUpDownBuddy(widget, widgets[i - 1]);
             // The spin is named as the edit it steps.
-            int label = LabelIndex(dialog, i - 1);
+            int label = NameSourceIndex(dialog, i - 1);
             SetNameSource(widget, label >= 0 ? widgets[std::size_t(label)] : nullptr);
         }
         else if (item.Kind == ControlKind::Static && (!item.Text || !*item.Text))
@@ -147,7 +167,7 @@ void ConnectControls(const DialogTemplate& dialog, const std::vector<QWidget*>& 
         }
         else if (TakesFocus(item))
         {
-            int label = LabelIndex(dialog, i);
+            int label = NameSourceIndex(dialog, i);
             SetNameSource(widget, label >= 0 ? widgets[std::size_t(label)] : nullptr);
         }
         else

@@ -107,6 +107,14 @@ def check_window(root, template, where, extra=()):
     return errors
 
 
+def report(where, template, found):
+    """Prints a window's problems as the walk finds them, so that a walk that stops later still says what."""
+    print('%s: %d controls, %d problems' % (where, len(template['items']), len(found)))
+    for error in found:
+        print('  ' + error)
+    sys.stdout.flush()
+
+
 def main():
     executable = sys.argv[1]
     program = h.Program(executable, ['--device', 'pv3', '--show-all'])
@@ -118,8 +126,11 @@ def main():
         pages = program.pages()
         sheet = h.Sheet(app)
         titles = sheet.tab_titles()
+        # A tab shows its page's caption as a label does: "&&" is one "&".
+        pages = [(index, template_id, h.strip_mnemonic(title)) for index, template_id, title in pages]
         if titles != [title for _, _, title in pages]:
             errors.append('the tab list shows %s, the sheet has %s' % (titles, [t for _, _, t in pages]))
+            print(errors[-1])
         # The sheet's own buttons share the window with every page.
         sheet_buttons = []
         for button in h.children(sheet.window):
@@ -134,7 +145,7 @@ def main():
             page = h.wait_until(sheet.shown_page, what='the page "%s" to show' % title)
             program.command('snapshot a11y-page-%d' % index)
             found = check_window(page, templates[template_id], 'page "%s"' % title, sheet_buttons)
-            print('page "%s": %d controls, %d problems' % (title, len(templates[template_id]['items']), len(found)))
+            report('page "%s"' % title, templates[template_id], found)
             errors += found
         page_templates = {template_id for _, template_id, _ in pages}
         for template_id, template in sorted(templates.items()):
@@ -146,13 +157,13 @@ def main():
                                   what='the dialog "%s"' % caption)
             program.command('snapshot-dialog a11y-dialog-%d' % template_id)
             found = check_window(window, template, 'dialog "%s"' % caption)
-            print('dialog "%s": %d controls, %d problems' % (caption, len(template['items']), len(found)))
+            report('dialog "%s"' % caption, template, found)
             errors += found
             program.command('close')
     finally:
         code = program.quit()
-    for error in errors:
-        print('FAIL: ' + error)
+    if errors:
+        print('FAIL: %d problems (listed above)' % len(errors))
     if code != 0:
         print('FAIL: the program ended with %s' % code)
     return 1 if errors or code != 0 else 0

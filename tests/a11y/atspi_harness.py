@@ -379,4 +379,5 @@ def x_keysym(name):
 
 
 def focused(root):
-    return find(root, lambda a: has_state(a, pyatspi.STATE_FOCUSED))
+    # A list's current row says it is focused even while the list is not: the control is what the keys went to.
+    return find(root, lambda a: has_state(a, pyatspi.STATE_FOCUSED) and a.getRoleName() not in ITEM_ROLES)

@@ -14,6 +14,14 @@ import atspi_harness as h
 # value the device must then hold. Keys: "alt+b", "ctrl+a", "tab", "down", ... or "type:<text>".
 ROWS = [
     ('General', ['alt+b'], 'Brightness:', ['ctrl+a', 'type:42'], 'Brightness', '42'),
+    ('Stick', ['alt+z'], 'Reset zone:', ['ctrl+a', 'type:37'], 'ResetZone', '37'),
+    ('Sip & Puff', ['alt+c'], 'Cross rate:', ['ctrl+a', 'type:120'], 'CrossRate', '120'),
+    ('Mouse Profile 1', ['alt+t'], 'Absolute movement threshold:', ['ctrl+a', 'type:12'],
+     'AbsoluteMovementThreshold0', '12'),
+    ('Mouse Profile 2', ['alt+d'], 'Deadband:', ['ctrl+a', 'type:7'], 'PointerDeadband1', '7'),
+    # The gestures per mode list: the item after the device's 2 is 2 with the help gesture (0x82).
+    ('Actions', ['alt+g'], 'Sip & Puff gestures:', ['down'], 'SipAndPuffGestures', '130'),
+    # The Maintenance page holds no setting of the device's settings block.
 ]
 
 

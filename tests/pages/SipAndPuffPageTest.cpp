@@ -78,13 +78,20 @@ class SipAndPuffTest : public SheetTest
 protected:
     // Runs the sheet with an emulated joystick and the Sip & Puff page active.
     void RunPage(const std::function<void(CAppPropertySheet&, CSipAndPuffPage&)>& body,
-                 DeviceModel model = DeviceModel::PV3)
+                 DeviceModel model = DeviceModel::PV3, const std::function<void(DeviceSettings&)>& change = {})
     {
         m_Device = AddDevice(model);
         // The device as it leaves the factory: the model's default block, no actions.
         emulator::SettingsStore store = m_Device->GetSettings();
         const uint8_t* defaults = g_SettingsDefaults[model == DeviceModel::PV4 ? 1 : 0];
         std::copy(defaults + 4, defaults + DeviceSettings::BlockSize, store.Block.begin() + 4);
+        if (change)
+        {
+            DeviceSettings settings;
+            std::copy(store.Block.begin(), store.Block.end(), settings.Block().begin());
+            change(settings);
+            std::copy(settings.Block().begin(), settings.Block().end(), store.Block.begin());
+        }
         m_Device->SetSettings(store);
         RunSheet([&](CAppPropertySheet& sheet) {
             ASSERT_TRUE(WaitUntil([&] { return sheet.GetPageIndex(&sheet.m_SipAndPuffPage) >= 0; }));
@@ -272,6 +279,45 @@ const CrossCheckCase CrossCheckCases[] = {
     {"BothHighsThreeAboveLows", 23, 20, 5, 20, 23, nullptr},
     {"BothRulesFailShowsTheDeadbandText", 21, 20, 20, 20, 21, &sip_and_puff_page::DeadbandOverlapMessage},
 };
+
+// Pressures the device holds that fail the checks (its own checks pass them) do not keep the page or change on
+// Apply; once the user changes one, the checks apply.
+TEST_F(SipAndPuffTest, StoredPressuresFailingTheChecksAreKeptUntilEdited)
+{
+    RunPage(
+        [&](CAppPropertySheet& sheet, CSipAndPuffPage& page) {
+            EXPECT_TRUE(sheet.SetActivePage(&sheet.m_GeneralPage));
+            EXPECT_TRUE(sheet.SetActivePage(&page));
+            SetText(page, IDC_SCROLL_RATE, "9");
+            EXPECT_TRUE(sheet.ApplySettings());
+            const emulator::SettingsStore store = m_Device->GetSettings();
+            DeviceSettings written;
+            std::copy(store.Block.begin(), store.Block.end(), written.Block().begin());
+            EXPECT_EQ(written.ModeSelectDeadband, 20);
+            EXPECT_EQ(written.PuffLowPressure, 20);
+            EXPECT_EQ(written.ScrollRate, 9);
+
+            SetText(page, IDC_SIP_HIGH_PRESSURE, "61");
+            m_Prompts.ThenReturn(IDOK);
+            EXPECT_FALSE(sheet.SetActivePage(&sheet.m_GeneralPage));
+            EXPECT_EQ(sheet.GetActivePage(), &page);
+        },
+        DeviceModel::PV3,
+        [](DeviceSettings& s) {
+            s.PuffHighPressure = 50;
+            s.PuffLowPressure = 20;
+            s.ModeSelectDeadband = 20;
+            s.SipLowPressure = 30;
+            s.SipHighPressure = 60;
+        });
+    QStringList messages;
+    for (const auto& prompt : m_Prompts.Prompts())
+    {
+        if (prompt.Kind == ui::PromptKind::MessageBox)
+            messages << prompt.Text;
+    }
+    EXPECT_EQ(messages, QStringList{sip_and_puff_page::DeadbandOverlapMessage});
+}
 
 class SipAndPuffCrossCheckTest : public SipAndPuffTest, public ::testing::WithParamInterface<CrossCheckCase>
 {

@@ -462,6 +462,35 @@ const RangeCase RangeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Values, StickRangeTest, ::testing::ValuesIn(RangeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A gesture hold time the device holds below the edit's range (its own checks pass 0) does not keep the page or
+// change on Apply; once the user types a value, the range applies to it.
+class StickStoredTimeTest : public StickPageTest, public ::testing::WithParamInterface<uint16_t>
+{
+};
+
+TEST_P(StickStoredTimeTest, AStoredGestureHoldTimeBelowTheRangeIsKeptUntilEdited)
+{
+    const uint16_t stored = GetParam();
+    auto device = AddJoystick(DeviceModel::PV3, [&](DeviceSettings& s) { s.GestureHoldTime = stored; });
+    RunOnStickPage([&](CAppPropertySheet& sheet, CStickPage& page) {
+        EXPECT_TRUE(sheet.SetActivePage(&sheet.m_GeneralPage));
+        EXPECT_TRUE(sheet.SetActivePage(&page));
+        Type(page, IDC_RESET_ZONE, "7");
+        EXPECT_TRUE(PressApply(sheet));
+        EXPECT_EQ(DeviceBlock(*device).GestureHoldTime, stored);
+        EXPECT_EQ(DeviceBlock(*device).ResetZone, 7);
+
+        Type(page, IDC_GESTURE_HOLD_TIME, "0.02");
+        m_Prompts.ThenReturn(IDOK);
+        EXPECT_FALSE(sheet.SetActivePage(&sheet.m_GeneralPage));
+        EXPECT_EQ(sheet.GetActivePage(), &page);
+    });
+    EXPECT_EQ(MessageBoxTexts(), QStringList{Seconds});
+}
+
+INSTANTIATE_TEST_SUITE_P(Milliseconds, StickStoredTimeTest, ::testing::Values(uint16_t(0), uint16_t(50)),
+                         [](const auto& info) { return "Stored" + std::to_string(info.param); });
+
 // A value under a clear check box is not the user's to edit: it neither keeps the page nor reaches the device.
 struct DisabledCase
 {

@@ -7,6 +7,7 @@
 #include "platform/ui/Resources.h"
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QApplication>
 #include <QTest>
 
@@ -37,6 +38,10 @@ constexpr int IDC_AFTER = 2416;
 constexpr int IDC_CURVE = 2417;
 constexpr int IDC_RUNTIME_LABEL = 2418;
 constexpr int IDC_RUNTIME_EDIT = 2419;
+constexpr int IDC_FILTER = 2420;
+constexpr int IDC_GESTURES = 2421;
+constexpr int IDC_READ = 2422;
+constexpr int IDC_RESULT = 2423;
 
 // The traps of real pages: a label without a mnemonic right before one with it, a spin beside its edit, a plain
 // static between a slider and its label, a group box as the only label of a list, "&&" in texts, a disabled
@@ -74,11 +79,18 @@ const DialogItem NamedItems[] = {
     {.Id = IDC_CURVE, .Kind = ControlKind::Static, .X = 150, .Y = 122, .Cx = 90, .Cy = 20},
     {.Id = IDC_RUNTIME_LABEL, .Kind = ControlKind::Static, .X = 7, .Y = 138, .Cx = 80, .Cy = 8},
     {.Id = IDC_RUNTIME_EDIT, .Kind = ControlKind::Edit, .X = 7, .Y = 148, .Cx = 80, .Cy = 12},
+    // A list after the combo that filters it and a result after the button that fills it: no label of their own.
+    {.Kind = ControlKind::Static, .Text = "S&how:", .X = 7, .Y = 168, .Cx = 30, .Cy = 8},
+    {.Id = IDC_FILTER, .Kind = ControlKind::ComboBox, .X = 40, .Y = 166, .Cx = 60, .Cy = 30},
+    {.Id = IDC_GESTURES, .Kind = ControlKind::ListView, .X = 7, .Y = 182, .Cx = 120, .Cy = 40},
+    {.Id = IDC_READ, .Kind = ControlKind::PushButton, .Text = "Read &Range", .X = 150, .Y = 182, .Cx = 60,
+     .Cy = 14},
+    {.Id = IDC_RESULT, .Kind = ControlKind::Edit, .X = 150, .Y = 200, .Cx = 90, .Cy = 12, .Style = ES_READONLY},
     {.Id = IDOK, .Kind = ControlKind::DefPushButton, .Text = "OK", .X = 150, .Y = 150, .Cx = 45, .Cy = 14},
     {.Id = IDCANCEL, .Kind = ControlKind::PushButton, .Text = "Cancel", .X = 200, .Y = 150, .Cx = 45, .Cy = 14},
 };
 const DialogTemplate Dialogs[] = {
-    {.Id = IDD_NAMED, .Caption = "Named", .Cx = 260, .Cy = 170, .Items = NamedItems},
+    {.Id = IDD_NAMED, .Caption = "Named", .Cx = 260, .Cy = 230, .Items = NamedItems},
 };
 const ResourceTable Resources{Dialogs, {}, {}, {}};
 
@@ -171,7 +183,10 @@ const NameCase NameCases[] = {
     {"ButtonWithDoubledAmpersand", IDC_TEST, "Sip & Puff test", QAccessible::Button},
     {"MultiLineEditAfterAPlainLabel", IDC_STATUS, "Status", QAccessible::EditableText},
     {"CheckBoxByItsText", IDC_LOG, "Log settings", QAccessible::CheckBox},
-    {"EditWithoutALabelBeforeIt", IDC_UNLABELLED, "", QAccessible::EditableText},
+    {"EditAfterItsCheckBoxByTheCheckBoxsText", IDC_UNLABELLED, "Log settings", QAccessible::EditableText},
+    {"ComboByItsLabel", IDC_FILTER, "Show:", QAccessible::ComboBox},
+    {"ListAfterItsComboByTheCombosName", IDC_GESTURES, "Show:", QAccessible::Tree},
+    {"ResultAfterItsButtonByTheButtonsText", IDC_RESULT, "Read Range", QAccessible::EditableText},
     {"LabelWithoutMnemonic", IDC_FIRMWARE_LABEL, "Firmware version:", QAccessible::StaticText},
     {"DefaultButton", IDOK, "OK", QAccessible::Button},
 };
@@ -199,6 +214,18 @@ TEST_F(AccessibilityTest, NamesFollowTheTextsTheProgramSets)
     // A value static shows its own text, ampersands and all.
     m_Dialog.SetDlgItemText(IDC_VALUE, QStringLiteral("R&D 1.9.10"));
     EXPECT_EQ(Name(IDC_VALUE), QStringLiteral("R&D 1.9.10"));
+}
+
+// Qt's combo gives its current item as its name here: the layer keeps the label's and gives the item as the value.
+TEST_F(AccessibilityTest, AComboIsNamedByItsLabelAndShowsItsItemAsItsValue)
+{
+    auto* combo = qobject_cast<QComboBox*>(Widget(IDC_FILTER));
+    ASSERT_NE(combo, nullptr);
+    combo->addItems({QStringLiteral("(None)"), QStringLiteral("Puff")});
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(Name(IDC_FILTER), QStringLiteral("Show:"));
+    EXPECT_EQ(Accessible(IDC_FILTER)->text(QAccessible::Value), QStringLiteral("Puff"));
+    EXPECT_EQ(Name(IDC_GESTURES), QStringLiteral("Show:"));
 }
 
 TEST_F(AccessibilityTest, AnIndicatorIsAGraphicNamedByTheGroupItSitsInOrTheLabelBeforeIt)
@@ -283,7 +310,8 @@ TEST_F(AccessibilityTest, TabVisitsTheControlsInTemplateOrderSkippingDisabledOne
     Widget(IDC_LEVEL)->setFocus();
     // The multi-line edit lets Tab go on; the labels, the spin, the group box and the statics are no tab stops.
     const std::vector<int> expected{IDC_LEVEL,  IDC_SPEED, IDC_HOSTS, IDC_TEST, IDC_STATUS, IDC_LOG, IDC_UNLABELLED,
-                                    IDC_AFTER, IDC_RUNTIME_EDIT, IDOK, IDCANCEL, IDC_LEVEL, IDC_SPEED};
+                                    IDC_AFTER, IDC_RUNTIME_EDIT, IDC_FILTER, IDC_GESTURES, IDC_READ, IDC_RESULT,
+                                    IDOK, IDCANCEL, IDC_LEVEL, IDC_SPEED};
     std::vector<int> visited{FocusedId()};
     while (visited.size() < expected.size())
     {

@@ -9,7 +9,8 @@ CCACHE := $(shell command -v ccache 2>/dev/null)
 # Line tables only: enough for the reports' stack traces, and much less to compile and link.
 ASAN_CMAKE_FLAGS = -DOSTRELAN_SANITIZERS=ON -DOSTRELAN_FUZZ=OFF -DOSTRELAN_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=None \
 	"-DCMAKE_CXX_FLAGS=-O1 -g1" $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
-ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
+# strndup is not checked: libxkbcommon-x11, which Qt loads in a real X session, reads past the strings it copies.
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:intercept_strndup=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 

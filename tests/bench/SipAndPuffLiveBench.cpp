@@ -20,11 +20,11 @@
 #include "platform/ui/QtMessageQueue.h"
 #include "platform/ui/Resources.h"
 #include "res/ProgramResources.h"
+#include "tests/ui/support/UiTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <mutex>
 #include <stdexcept>
@@ -33,26 +33,8 @@
 namespace
 {
 
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "ostrelan-bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    static ui::InstalledQtMessageQueue queue;
-}
-
-void ProcessEvents(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    do
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    while (timer.elapsed() < milliseconds);
-}
+using uitest::EnsureApplication;
+using uitest::ProcessEvents;
 
 // A report that changes every text and LED (changing) or only the pressure (steady, as while nobody acts).
 LiveReport MakeReport(int sequence, bool changing)

@@ -641,22 +641,29 @@ TEST_F(MaintenancePageTest, NoSecondUpdateStartsWhileOneRuns)
 
         // An update that starts while the file dialog is open wins; the chosen file is not sent.
         m_Prompts.Then([&](ui::Prompt& prompt) -> INT_PTR {
+            // Never answered, that update is still running when the dialog closes, however fast the worker is; it
+            // ends with its own error.
+            device->Inject(Fault::NoReply(CmdBluetoothImageStart).Repeat(0));
             StartBluetoothFirmwareUpdate(std::make_unique<std::istringstream>(std::string(300, 'x')));
             prompt.Path = hub;
             return IDOK;
         });
         m_Prompts.ThenReturn(IDOK);
+        m_Prompts.ThenReturn(IDOK);
         Click(page, IDC_UPDATE_HUB_FIRMWARE);
         ASSERT_TRUE(WaitUntil([&] { return g_UpdateKind.load() == UpdateKind::None && Enabled(sheet, IDOK); },
                               15000));
+        ASSERT_TRUE(WaitUntil([&] { return Shown().size() == 6u; }));
     });
     EXPECT_EQ(device->Log().Find(Transfer::SetOutputReport, CmdHubImageStart).size(), 0u);
     EXPECT_EQ(device->Log().Find(Transfer::SetFeature, CmdEnterLoader).size(), 0u);
     const auto shown = Shown();
-    ASSERT_EQ(shown.size(), 5u);
+    ASSERT_EQ(shown.size(), 6u);
     ExpectError(shown[1], QStringLiteral("Update Core Firmware"), UpdateInProgressText);
     ExpectError(shown[2], QStringLiteral("Update All Firmware to Latest"), UpdateInProgressText);
     ExpectError(shown[4], QStringLiteral("Update ZTC Firmware via CAN"), UpdateInProgressText);
+    EXPECT_TRUE(shown[5].Text.startsWith(QStringLiteral("An error occurred while updating the device firmware:")))
+        << shown[5].Text.toStdString();
 }
 
 TEST_F(MaintenancePageTest, UpdateAllFirmwareBringsTheCoreToTheBuiltInVersion)

@@ -6,8 +6,10 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CCACHE := $(shell command -v ccache 2>/dev/null)
 # Fuzz targets already run sanitized in their own clang build, and benchmarks measure nothing useful here.
-# Line tables only: enough for the reports' stack traces, and much less to compile and link.
+# Line tables only: enough for the reports' stack traces, and much less to compile and link. Its tests run in eight
+# processes per suite: a sanitized process is slow to start, and the normal run already isolates every test.
 ASAN_CMAKE_FLAGS = -DOSTRELAN_SANITIZERS=ON -DOSTRELAN_FUZZ=OFF -DOSTRELAN_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=None \
+	-DOSTRELAN_TEST_SHARDS=8 \
 	"-DCMAKE_CXX_FLAGS=-O1 -g1" $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 # strndup is not checked: libxkbcommon-x11, which Qt loads in a real X session, reads past the strings it copies.
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:intercept_strndup=0 \

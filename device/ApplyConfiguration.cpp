@@ -25,6 +25,10 @@ void CopyConfigurationCode(const ConfigurationCode& from, ConfigurationCode& to)
 void ApplyConfiguration(const std::filesystem::path& path, int groups)
 {
     const bool allGroups = groups == SettingsGroup::All;
+    // A write that fails puts these back: the pages keep showing the values they had, and a later Apply must not
+    // send replaced groups that nobody saw.
+    const DeviceSettings settingsBefore = g_Settings;
+    const std::string nameBefore = g_ConfigurationName;
     // The code belongs to the device, not to any group: whatever the file or an initialiser holds, it is kept.
     ConfigurationCode savedCode;
     CopyConfigurationCode(g_Settings.ConfigurationCode, savedCode);
@@ -62,7 +66,16 @@ void ApplyConfiguration(const std::filesystem::path& path, int groups)
     }
 
     CopyConfigurationCode(savedCode, g_Settings.ConfigurationCode);
-    WriteSettingsToDevice(path.empty() && allGroups);
+    try
+    {
+        WriteSettingsToDevice(path.empty() && allGroups);
+    }
+    catch (...)
+    {
+        g_Settings = settingsBefore;
+        g_ConfigurationName = nameBefore;
+        throw;
+    }
 }
 
 void MarkConfigurationCustomized()

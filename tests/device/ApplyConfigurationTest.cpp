@@ -177,6 +177,26 @@ TEST_F(ApplyConfigurationTest, AFileThatFailsToLoadChangesNeitherNameNorCounterN
     EXPECT_TRUE(m_Device->Log().Entries().empty());
 }
 
+TEST_F(ApplyConfigurationTest, AFailedDeviceWriteLeavesTheSettingsAndTheirNameAsTheyWere)
+{
+    g_Settings.Brightness = 33;
+    const std::filesystem::path file = m_Folder / "Bedroom.pelvoro";
+    g_Settings.Save(file);
+    for (const std::filesystem::path& source : {std::filesystem::path(), file})
+    {
+        g_Settings.Brightness = 80;
+        g_Settings.Flags |= SettingsFlag::Customized;
+        g_ConfigurationName = "Kitchen";
+        m_Device->Inject(emulator::Fault::FailCall(emulator::Transfer::SetFeature, emulator::command::Settings));
+
+        EXPECT_NE(ErrorOf([&] { ApplyConfiguration(source, SettingsGroup::All); }), "(nothing thrown)");
+
+        EXPECT_EQ(g_Settings.Brightness, 80) << source;
+        EXPECT_TRUE(IsCustomized()) << source;
+        EXPECT_EQ(g_ConfigurationName, "Kitchen") << source;
+    }
+}
+
 TEST(MarkConfigurationCustomizedTest, OnlyTheExactHomeNameGivesWay)
 {
     struct Case

@@ -78,16 +78,20 @@ DeviceSettings g_Settings;
 namespace
 {
 
-const uint8_t* CurrentDefaults()
+const uint8_t* DefaultsOf(DeviceType type)
 {
-    return g_SettingsDefaults[g_DeviceType == DeviceType::PV4 ? 1 : 0];
+    return g_SettingsDefaults[type == DeviceType::PV4 ? 1 : 0];
 }
 
 }  // namespace
 
-DeviceSettings::DeviceSettings()
+DeviceSettings::DeviceSettings() : DeviceSettings(g_DeviceType)
 {
-    std::memcpy(Block().data(), CurrentDefaults(), BlockSize);
+}
+
+DeviceSettings::DeviceSettings(DeviceType type)
+{
+    std::memcpy(Block().data(), DefaultsOf(type), BlockSize);
     for (const GestureInfo& gesture : g_Gestures)
         Actions[gesture.Slot] = gesture.DefaultActions;
 }
@@ -107,7 +111,12 @@ DeviceSettings& DeviceSettings::operator=(DeviceSettings&& other) noexcept
 
 void DeviceSettings::ResetToDefaults(int groups)
 {
-    const DeviceSettings defaults;
+    ResetToDefaults(groups, g_DeviceType);
+}
+
+void DeviceSettings::ResetToDefaults(int groups, DeviceType type)
+{
+    const DeviceSettings defaults(type);
 
     if (groups & SettingsGroup::General)
         Brightness = defaults.Brightness;
@@ -165,7 +174,12 @@ void DeviceSettings::ResetToDefaults(int groups)
 
 void DeviceSettings::Validate()
 {
-    const uint8_t* defaults = CurrentDefaults();
+    Validate(g_DeviceType);
+}
+
+void DeviceSettings::Validate(DeviceType type)
+{
+    const uint8_t* defaults = DefaultsOf(type);
     const auto* base = reinterpret_cast<const uint8_t*>(this);
     auto restoreWhen = [&](auto& field, bool invalid) {
         if (invalid)

@@ -13,6 +13,9 @@
 #include <string_view>
 #include <type_traits>
 
+// Declared with the device state; the settings only need to tell the types apart.
+enum class DeviceType : int;
+
 // Bit mask of settings groups: what ResetToDefaults resets and what Load reads.
 namespace SettingsGroup
 {
@@ -82,6 +85,8 @@ struct DeviceSettings
 
     // The defaults of the current g_DeviceType and the gesture table's default actions.
     DeviceSettings();
+    // The same for the device type given.
+    explicit DeviceSettings(DeviceType type);
     ~DeviceSettings() = default;
     DeviceSettings(const DeviceSettings&) = default;
     DeviceSettings& operator=(const DeviceSettings&) = default;
@@ -90,8 +95,10 @@ struct DeviceSettings
 
     // Resets the fields of the SettingsGroup bits in `groups` to the current device type's defaults.
     void ResetToDefaults(int groups);
+    void ResetToDefaults(int groups, DeviceType type);
     // Puts every field that fails its range rule back to the current device type's default.
     void Validate();
+    void Validate(DeviceType type);
 
     // The settings file (JSON). Load reads the chosen groups and validates; both throw
     // boost::property_tree::json_parser_error with the reader's or writer's message.

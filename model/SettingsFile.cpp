@@ -397,11 +397,11 @@ ptree ParseSettingsText(std::string_view text)
     return tree;
 }
 
-void LoadSettingsTree(DeviceSettings& settings, const ptree& tree, int groups)
+void LoadSettingsTree(DeviceSettings& settings, const ptree& tree, int groups, DeviceType type)
 {
     const auto versionText = LeafText(tree, "Version");
     const int version = versionText ? ParseInt(*versionText).value_or(0) : 0;
-    const bool oldUnits = version == 0 && g_DeviceType != DeviceType::PV3;
+    const bool oldUnits = version == 0 && type != DeviceType::PV3;
 
     for (const SettingKey& key : SettingKeys)
     {
@@ -445,7 +445,7 @@ void LoadSettingsTree(DeviceSettings& settings, const ptree& tree, int groups)
         }
     }
 
-    settings.Validate();
+    settings.Validate(type);
 }
 
 std::string FormatSettingsText(const DeviceSettings& settings)
@@ -482,7 +482,7 @@ void DeviceSettings::Load(const fs::path& path, int groups)
 {
     // The whole file is parsed before any field changes.
     const ptree tree = ParseSettingsText(ReadFileText(path));
-    LoadSettingsTree(*this, tree, groups);
+    LoadSettingsTree(*this, tree, groups, g_DeviceType);
 }
 
 void DeviceSettings::Save(const fs::path& path) const

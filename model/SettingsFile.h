@@ -32,7 +32,8 @@ bool ReadTextSetting(const boost::property_tree::ptree& tree, const char* key, s
 // "nesting too deep" for a file nested beyond what any settings file needs, or "expected object" for a text that
 // is JSON but not an object.
 boost::property_tree::ptree ParseSettingsText(std::string_view text);
-// Reads the SettingsGroup bits in `groups` from a parsed file into `settings`, then validates it.
-void LoadSettingsTree(DeviceSettings& settings, const boost::property_tree::ptree& tree, int groups);
+// Reads the SettingsGroup bits in `groups` from a parsed file into `settings`, then validates it. A file without a
+// version stores some times in the older units of every device type but the Pelvoro 3.
+void LoadSettingsTree(DeviceSettings& settings, const boost::property_tree::ptree& tree, int groups, DeviceType type);
 // The text DeviceSettings::Save writes: the whole record, pretty-printed, ending in a newline.
 std::string FormatSettingsText(const DeviceSettings& settings);

@@ -37,12 +37,8 @@ bool SameRecord(const DeviceSettings& a, const DeviceSettings& b)
 }
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    // The model-4 joystick, whose defaults differ from those of type 0, with files without a version converted.
-    g_DeviceType = DeviceType::PV4;
-    return 0;
-}
+// The model-4 joystick, whose defaults differ from those of type 0, with files without a version converted.
+constexpr DeviceType Type = DeviceType::PV4;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
@@ -59,13 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     }
 
     // Any group selection loads without failing; the first byte picks one.
-    DeviceSettings partial;
-    LoadSettingsTree(partial, tree, size > 0 ? bytes[0] & SettingsGroup::All : 0);
+    DeviceSettings partial(Type);
+    LoadSettingsTree(partial, tree, size > 0 ? bytes[0] & SettingsGroup::All : 0, Type);
 
-    DeviceSettings loaded;
-    LoadSettingsTree(loaded, tree, SettingsGroup::All);
+    DeviceSettings loaded(Type);
+    LoadSettingsTree(loaded, tree, SettingsGroup::All, Type);
     DeviceSettings revalidated = loaded;
-    revalidated.Validate();
+    revalidated.Validate(Type);
     Require(SameRecord(revalidated, loaded), "a loaded record still fails its range rules");
 
     // The writer repairs malformed UTF-8 that the reader let through; everything else comes back as it was.
@@ -73,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     for (std::string& action : expected.Actions)
         action = SanitizeUtf8(action);
     const std::string written = FormatSettingsText(loaded);
-    DeviceSettings reloaded;
+    DeviceSettings reloaded(Type);
     try
     {
-        LoadSettingsTree(reloaded, ParseSettingsText(written), SettingsGroup::All);
+        LoadSettingsTree(reloaded, ParseSettingsText(written), SettingsGroup::All, Type);
     }
     catch (const boost::property_tree::json_parser_error&)
     {

@@ -62,10 +62,12 @@ TEST_F(DeviceSettingsTest, NewRecordHoldsTheDefaultBlockOfItsDeviceType)
 {
     for (DeviceType type : AllTypes)
     {
+        const std::string expected = type == DeviceType::PV4 ? DefaultBlockOfPV4 : DefaultBlockOfOtherTypes;
         g_DeviceType = type;
-        const DeviceSettings settings;
-        EXPECT_EQ(HexBytes(settings.Block()), type == DeviceType::PV4 ? DefaultBlockOfPV4 : DefaultBlockOfOtherTypes)
-            << "device type " << static_cast<int>(type);
+        EXPECT_EQ(HexBytes(DeviceSettings().Block()), expected) << "device type " << static_cast<int>(type);
+        // The type given wins over the connected one.
+        g_DeviceType = type == DeviceType::PV4 ? DeviceType::None : DeviceType::PV4;
+        EXPECT_EQ(HexBytes(DeviceSettings(type).Block()), expected) << "device type " << static_cast<int>(type);
     }
     EXPECT_EQ(HexBytes(g_SettingsDefaults[0]), DefaultBlockOfOtherTypes);
     EXPECT_EQ(HexBytes(g_SettingsDefaults[1]), DefaultBlockOfPV4);
@@ -164,13 +166,14 @@ TEST_F(DeviceSettingsTest, ResetChangesExactlyTheFieldsOfTheChosenGroups)
                          SettingsGroup::All, 0};
     for (DeviceType type : {DeviceType::None, DeviceType::PV4})
     {
-        g_DeviceType = type;
-        const DeviceSettings defaults;
+        // The type given decides, not the connected one.
+        g_DeviceType = type == DeviceType::PV4 ? DeviceType::None : DeviceType::PV4;
+        const DeviceSettings defaults(type);
         for (int mask : masks)
         {
             DeviceSettings settings = Scrambled();
             const DeviceSettings before = settings;
-            settings.ResetToDefaults(mask);
+            settings.ResetToDefaults(mask, type);
 
             std::set<std::size_t> reset;
             for (std::size_t group = 0; group < std::size(GroupBits); ++group)
@@ -252,11 +255,11 @@ TEST_F(DeviceSettingsTest, ValidateRepairsOnlyWhatFailsItsRangeRule)
 
     for (DeviceType type : {DeviceType::None, DeviceType::PV4})
     {
-        g_DeviceType = type;
-        const DeviceSettings defaults;
+        g_DeviceType = type == DeviceType::PV4 ? DeviceType::None : DeviceType::PV4;
+        const DeviceSettings defaults(type);
         for (const Case& c : cases)
         {
-            DeviceSettings settings;
+            DeviceSettings settings(type);
             PutLittleEndian(settings, c.offset, c.width, c.value);
             std::vector<uint8_t> expected(settings.Block().begin(), settings.Block().end());
             if (!c.kept)
@@ -264,7 +267,7 @@ TEST_F(DeviceSettingsTest, ValidateRepairsOnlyWhatFailsItsRangeRule)
                 for (std::size_t i = 0; i < c.width; ++i)
                     expected[c.offset + i] = c.offset == 20 ? 2 : defaults.Block()[c.offset + i];
             }
-            settings.Validate();
+            settings.Validate(type);
             EXPECT_EQ(HexBytes(settings.Block()), HexBytes(expected))
                 << "type " << static_cast<int>(type) << " offset " << c.offset << " value " << c.value;
         }

@@ -56,7 +56,7 @@ std::vector<std::unique_ptr<CWnd>>& RetiredWindows()
 // exchange looks up each control of a page several times per Apply). A window's index is made from its children
 // when first asked and made again once a child widget has come, gone or been marked since; an entry whose widget
 // has gone or moved elsewhere is not trusted either. Among controls that share an id the first child wins, as a
-// walk over the children finds. While a window is being destroyed its children go without notice, so it is walked.
+// walk over the children finds.
 class ControlIndexes final : public QObject
 {
 public:
@@ -67,13 +67,9 @@ public:
         if (added)
         {
             parent->installEventFilter(this);
-            QObject::connect(parent, &QObject::destroyed, this, [this, parent] {
-                if (auto found = m_Indexes.find(parent); found != m_Indexes.end())
-                    found->second.Destroying = true;
-            });
+            // The window's wrappers let go of it here; its children then go without notice.
+            QObject::connect(parent, &QObject::destroyed, this, [this, parent] { m_Indexes.erase(parent); });
         }
-        if (index.Destroying)
-            return Walk(parent, id);
         if (index.Valid)
         {
             auto found = index.Controls.constFind(id);
@@ -105,7 +101,7 @@ protected:
                 Invalidate(watched);
             break;
         case QEvent::Destroy:
-            // The last a widget sends: its address may be reused from here on.
+            // The last a widget sends, should it have been asked for a control while it was being destroyed.
             m_Indexes.erase(watched);
             break;
         default:
@@ -118,19 +114,8 @@ private:
     struct Index
     {
         bool Valid = false;
-        bool Destroying = false;
         QHash<int, QPointer<QWidget>> Controls;
     };
-
-    static QWidget* Walk(QWidget* parent, int id)
-    {
-        for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        {
-            if (ui::IsProgramWindow(child) && ui::GetControlId(child) == id)
-                return child;
-        }
-        return nullptr;
-    }
 
     static void Rebuild(QWidget* parent, Index& index)
     {

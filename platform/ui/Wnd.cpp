@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChildEvent>
 #include <QGroupBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -49,6 +50,95 @@ std::vector<std::unique_ptr<CWnd>>& RetiredWindows()
 {
     static auto* windows = new std::vector<std::unique_ptr<CWnd>>();
     return *windows;
+}
+
+// The controls of each window by id, so that finding one does not read the properties of every child (the data
+// exchange looks up each control of a page several times per Apply). A window's index is made from its children
+// when first asked and made again once a child widget has come, gone or been marked since; an entry whose widget
+// has gone or moved elsewhere is not trusted either. Among controls that share an id the first child wins, as a
+// walk over the children finds.
+class ControlIndexes final : public QObject
+{
+public:
+    QWidget* Find(QWidget* parent, int id)
+    {
+        auto [it, added] = m_Indexes.try_emplace(parent);
+        Index& index = it->second;
+        if (added)
+        {
+            parent->installEventFilter(this);
+            // The window's wrappers let go of it here; its children then go without notice.
+            QObject::connect(parent, &QObject::destroyed, this, [this, parent] { m_Indexes.erase(parent); });
+        }
+        if (index.Valid)
+        {
+            auto found = index.Controls.constFind(id);
+            if (found == index.Controls.cend())
+                return nullptr;
+            QWidget* control = found->data();
+            if (control && control->parentWidget() == parent)
+                return control;
+        }
+        Rebuild(parent, index);
+        return index.Controls.value(id).data();
+    }
+
+    void Invalidate(const QObject* parent)
+    {
+        auto it = m_Indexes.find(parent);
+        if (it != m_Indexes.end())
+            it->second.Valid = false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type())
+        {
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+            if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
+                Invalidate(watched);
+            break;
+        case QEvent::Destroy:
+            // The last a widget sends, should it have been asked for a control while it was being destroyed.
+            m_Indexes.erase(watched);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    struct Index
+    {
+        bool Valid = false;
+        QHash<int, QPointer<QWidget>> Controls;
+    };
+
+    static void Rebuild(QWidget* parent, Index& index)
+    {
+        index.Controls.clear();
+        for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        {
+            if (!ui::IsProgramWindow(child))
+                continue;
+            const int id = ui::GetControlId(child);
+            if (!index.Controls.contains(id))
+                index.Controls.insert(id, child);
+        }
+        index.Valid = true;
+    }
+
+    std::unordered_map<const QObject*, Index> m_Indexes;
+};
+
+// Lives until the process ends, as the windows it indexes may.
+ControlIndexes& Controls()
+{
+    static auto* indexes = new ControlIndexes();
+    return *indexes;
 }
 
 thread_local int t_HandlerDepth = 0;
@@ -202,12 +292,7 @@ CWnd* CWnd::GetDlgItem(int id) const
 {
     if (!m_Widget)
         return nullptr;
-    for (QWidget* child : m_Widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    {
-        if (ui::IsProgramWindow(child) && ui::GetControlId(child) == id)
-            return FromHandle(child);
-    }
-    return nullptr;
+    return FromHandle(Controls().Find(m_Widget, id));
 }
 
 CWnd* CWnd::GetParent() const
@@ -598,6 +683,8 @@ void MarkWindowWidget(QWidget* widget, int id, int kind)
 {
     widget->setProperty(ControlIdProperty, id);
     widget->setProperty(KindProperty, kind);
+    if (QWidget* parent = widget->parentWidget())
+        Controls().Invalidate(parent);
 }
 
 DWORD GetWidgetStyle(const QWidget* widget)

@@ -59,9 +59,9 @@ protected:
     // The maker's site is the server, with the test authority's certificate.
     static void RouteTo(const HttpsServer& server)
     {
-        platform::SetHttpTestRoute({TestPki::Get().AuthorityFile.string(),
-                                    {std::string(OSTRELAN_UPDATE_SITE_HOST) + ":443:127.0.0.1:" +
-                                     std::to_string(server.Port())}});
+        std::string route = OSTRELAN_UPDATE_SITE_HOST;
+        route += ":443:127.0.0.1:" + std::to_string(server.Port());
+        platform::SetHttpTestRoute({TestPki::Get().AuthorityFile.string(), {route}});
     }
 
     std::shared_ptr<TestProfile> m_Profile = std::make_shared<TestProfile>();

@@ -682,8 +682,9 @@ TEST_F(MaintenancePageTest, UpdateAllFirmwareBringsTheCoreToTheBuiltInVersion)
         ASSERT_NE(g_UpdateKind.load(), UpdateKind::None);
         EXPECT_FALSE(Enabled(sheet, IDOK));
         EXPECT_FALSE(Enabled(sheet, ID_APPLY_NOW));
-        ASSERT_TRUE(WaitUntil([&] { return !theApp.m_UpdateAllFirmware && IsDeviceReady(); }, 20000));
-        EXPECT_TRUE(Enabled(sheet, IDOK));
+        // The device is read again before the sheet hears that the update has ended: OK comes back after that.
+        ASSERT_TRUE(WaitUntil(
+            [&] { return !theApp.m_UpdateAllFirmware && IsDeviceReady() && Enabled(sheet, IDOK); }, 20000));
     });
     const auto completed = device->Firmware().Completed();
     ASSERT_EQ(completed.size(), 1u);

@@ -693,9 +693,11 @@ TEST_F(SipAndPuffTest, ReportsFromTheDeviceReachThePageThroughTheHandshake)
             fields.Pressure = int8_t(-20 - i);
             fields.Leds = Bit(35);
             ASSERT_TRUE(m_Device->EmitLive(fields));
-            // Each report is drawn before the next is announced.
+            // Each report is drawn before the next is announced: one that comes while the graph is still being
+            // drawn waits for the report after it.
             ASSERT_TRUE(WaitUntil([&] {
-                return !page.m_PressureGraph.m_Samples.empty() && page.m_PressureGraph.m_Samples.back() == -20 - i;
+                return !page.m_PressureGraph.m_Samples.empty() && page.m_PressureGraph.m_Samples.back() == -20 - i &&
+                       g_LiveConsumerReady.load();
             }));
         }
         EXPECT_EQ(TextOf(page, IDC_SIPANDPUFF_MODE), QStringLiteral("Mouse 2"));

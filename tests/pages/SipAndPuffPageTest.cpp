@@ -684,6 +684,7 @@ TEST_F(SipAndPuffTest, ReportsFromTheDeviceReachThePageThroughTheHandshake)
 {
     RunPage([&](CAppPropertySheet&, CSipAndPuffPage& page) {
         g_Settings.Actions[g_Gestures[5].Slot] = "[Keyboard Enter]";
+        ASSERT_TRUE(WaitUntil([&] { return m_Device->LiveMode() != 0; }));
         for (int i = 0; i < 3; ++i)
         {
             emulator::LiveFields fields;

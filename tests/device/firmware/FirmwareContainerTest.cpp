@@ -285,7 +285,7 @@ TEST_F(FirmwareContainerTest, TheTrailerArgumentChangesOnlyForAVerifiedContainer
     EXPECT_EQ(trailer, untouched);
 
     auto cut = ThreeSections();
-    cut.resize(cut.size() - 1);
+    cut.pop_back();
     EXPECT_THROW(Read(cut, trailer), std::ios_base::failure);
     EXPECT_EQ(trailer, untouched);
 }

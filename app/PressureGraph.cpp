@@ -5,7 +5,53 @@
 #include "device/LiveData.h"
 #include "model/DeviceSettings.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <vector>
+
+namespace
+{
+
+// The trace's colour, its line opaque and the area under it at alpha 0x64 (as ARGB words 0xFF117DBB, 0x64117DBB).
+constexpr int TraceRed = 0x11;
+constexpr int TraceGreen = 0x7D;
+constexpr int TraceBlue = 0xBB;
+constexpr float AreaShare = float(0x64) / 255.0f;
+
+// Sub-columns per pixel column: the trace's coverage of a pixel is exact vertically and sampled this often across.
+constexpr int SubColumns = 4;
+
+// Blends the colour at coverage (0..1, times the colour's alpha) over an opaque premultiplied pixel.
+inline uint32_t Blend(uint32_t pixel, float coverage)
+{
+    const int c = int(coverage * 256.0f + 0.5f);
+    if (c <= 0)
+        return pixel;
+    const int keep = 256 - c;
+    auto channel = [&](int shift, int value) {
+        return uint32_t((((pixel >> shift) & 0xFF) * keep + value * c + 128) >> 8) << shift;
+    };
+    return 0xFF000000u | channel(16, TraceRed) | channel(8, TraceGreen) | channel(0, TraceBlue);
+}
+
+// Adds the share of the vertical run [top, bottom] that falls in each pixel row, divided among the sub-columns.
+inline void AddRun(std::vector<float>& rows, float top, float bottom, int& first, int& last)
+{
+    const int H = int(rows.size());
+    top = std::max(top, 0.0f);
+    bottom = std::min(bottom, float(H));
+    if (!(bottom > top))
+        return;
+    const int r0 = int(top);
+    const int r1 = std::min(H - 1, int(std::ceil(bottom)) - 1);
+    for (int r = r0; r <= r1; ++r)
+        rows[r] += (std::min(bottom, float(r + 1)) - std::max(top, float(r))) * (1.0f / SubColumns);
+    first = std::min(first, r0);
+    last = std::max(last, r1);
+}
+
+}  // namespace
 
 CPressureGraph::CPressureGraph()
 {
@@ -35,53 +81,172 @@ void CPressureGraph::AddSamples(const std::vector<LiveReport>& reports)
     Invalidate(FALSE);
 }
 
+const gfx::Bitmap& CPressureGraph::Background(int W, int H, float uY)
+{
+    const BackgroundKey key{W,
+                            H,
+                            uY,
+                            g_Settings.ModeSelectDeadband,
+                            g_Settings.PuffHighPressure,
+                            g_Settings.PuffLowPressure,
+                            g_Settings.SipLowPressure,
+                            g_Settings.SipHighPressure};
+    if (m_Background && key == m_BackgroundKey)
+        return *m_Background;
+
+    m_Background = std::make_unique<gfx::Bitmap>(W, H, gfx::PixelFormat::PremultipliedArgb32);
+    m_BackgroundKey = key;
+    gfx::Graphics graphics(*m_Background);
+    graphics.Clear(0xFFFFFFFF);
+
+    const float half = uY + 100;
+    const float scale = float(H) / (2 * half);
+    auto yOf = [&](float pressure) { return (half - pressure) * scale; };
+
+    const float deadband = float(key.Deadband);
+    graphics.FillRectangle(gfx::SolidBrush(0xFFF0F0F0), uY, yOf(deadband), float(W) - 2 * uY, 2 * deadband * scale);
+
+    const float left = uY;
+    const float right = float(W) - 2 * uY;
+    const struct
+    {
+        float Pressure;
+        gfx::ARGB Color;
+    } lines[] = {
+        {0, 0xFF000000},
+        {float(key.PuffHigh), 0xFFFF0000},
+        {float(key.PuffLow), 0xFFFFA500},
+        {-float(key.SipLow), 0xFFFFA500},
+        {-float(key.SipHigh), 0xFFFF0000},
+    };
+    for (const auto& line : lines)
+        graphics.DrawLine(gfx::Pen(line.Color, 1.0f), left, yOf(line.Pressure), right, yOf(line.Pressure));
+
+    // The same under the trace's area, for the pixels it covers whole.
+    m_Tinted = std::make_unique<gfx::Bitmap>(W, H, gfx::PixelFormat::PremultipliedArgb32);
+    for (int y = 0; y < H; ++y)
+    {
+        const uint32_t* from = m_Background->Row(y);
+        uint32_t* to = m_Tinted->Row(y);
+        for (int x = 0; x < W; ++x)
+            to[x] = Blend(from[x], AreaShare);
+    }
+    return *m_Background;
+}
+
+void CPressureGraph::DrawTrace(gfx::Bitmap& bitmap, int W, int H, float uY, float zero)
+{
+    // The painter's general antialiased paths cost milliseconds for a trace of a few hundred points (and far more
+    // for a noisy one), so the trace is rasterised here, one pixel column at a time. The trace is a function of x:
+    // at each sub-column the line is the vertical run of the pen's width across the segment there (its half width
+    // times the segment's secant, which puts mitred corners where they lie), and the area the run from the line to
+    // the zero line. The area is blended before the line, which gives the same pixels as the line under an area of
+    // its own colour; where it covers a pixel whole, the pixel is the tinted background's.
+    const std::size_t n = m_Points.size();
+    const float halfWidth = uY / 2;
+    const float x0 = m_Points.front().X;
+    const float x1 = m_Points.back().X;
+    const float dx = m_Points[1].X - m_Points[0].X;
+    m_Area.assign(std::size_t(H), 0.0f);
+    m_Line.assign(std::size_t(H), 0.0f);
+    m_Rows.resize(std::size_t(H));
+    m_TintedRows.resize(std::size_t(H));
+    const gfx::Bitmap& tinted = *m_Tinted;
+    for (int r = 0; r < H; ++r)
+    {
+        m_Rows[r] = bitmap.Row(r);
+        m_TintedRows[r] = tinted.Row(r);
+    }
+
+    const int firstColumn = std::max(0, int(std::floor(x0)));
+    const int lastColumn = std::min(W - 1, int(std::ceil(x1)) - 1);
+    std::size_t segment = 0;
+    for (int column = firstColumn; column <= lastColumn; ++column)
+    {
+        float tops[SubColumns];
+        float bottoms[SubColumns];
+        int samples = 0;
+        int first = H;
+        int last = -1;
+        for (int sub = 0; sub < SubColumns; ++sub)
+        {
+            const float x = float(column) + (float(sub) + 0.5f) / SubColumns;
+            if (x < x0 || x > x1)
+                continue;
+            while (segment + 2 < n && m_Points[segment + 1].X <= x)
+                ++segment;
+            const gfx::PointF& a = m_Points[segment];
+            const gfx::PointF& b = m_Points[segment + 1];
+            const float slope = (b.Y - a.Y) / dx;
+            const float y = a.Y + slope * (x - a.X);
+            tops[samples] = std::min(y, zero);
+            bottoms[samples] = std::max(y, zero);
+            ++samples;
+            const float reach = halfWidth * std::sqrt(1 + slope * slope);
+            AddRun(m_Line, y - reach, y + reach, first, last);
+        }
+        // The rows every sub-column's area covers whole, and the partial rest.
+        int fullTop = 0;
+        int fullBottom = 0;
+        if (samples == SubColumns)
+        {
+            fullTop = std::max(0, int(std::ceil(*std::max_element(tops, tops + samples))));
+            fullBottom = std::min(H, int(std::floor(*std::min_element(bottoms, bottoms + samples))));
+        }
+        if (fullTop >= fullBottom)
+            fullTop = fullBottom = 0;
+        for (int i = 0; i < samples; ++i)
+        {
+            if (fullTop < fullBottom)
+            {
+                AddRun(m_Area, tops[i], std::min(bottoms[i], float(fullTop)), first, last);
+                AddRun(m_Area, std::max(tops[i], float(fullBottom)), bottoms[i], first, last);
+            }
+            else
+            {
+                AddRun(m_Area, tops[i], bottoms[i], first, last);
+            }
+        }
+        if (fullTop < fullBottom)
+        {
+            first = std::min(first, fullTop);
+            last = std::max(last, fullBottom - 1);
+        }
+        for (int r = first; r <= last; ++r)
+        {
+            uint32_t& pixel = m_Rows[r][column];
+            const bool full = r >= fullTop && r < fullBottom;
+            uint32_t shaded = full ? m_TintedRows[r][column] : Blend(pixel, std::min(m_Area[r], 1.0f) * AreaShare);
+            if (m_Line[r] > 0)
+                shaded = Blend(shaded, std::min(m_Line[r], 1.0f));
+            pixel = shaded;
+            m_Area[r] = 0;
+            m_Line[r] = 0;
+        }
+    }
+}
+
 void CPressureGraph::DrawItem(LPDRAWITEMSTRUCT item)
 {
     const float uY = float(InitializeScreenDpi().Y) * 0.016666668f;
-    DrawOffscreen(item, gfx::PixelFormat::PremultipliedArgb32, [&](gfx::Graphics& graphics, int W, int H) {
-        graphics.Clear(0xFFFFFFFF);
+    DrawOffscreen(item, m_Frame, [&](gfx::Bitmap& bitmap, int W, int H) {
+        // White, the dead band and the threshold lines change only with the size, the resolution or the settings.
+        const gfx::Bitmap& background = Background(W, H, uY);
+        for (int y = 0; y < H; ++y)
+            std::memcpy(bitmap.Row(y), background.Row(y), std::size_t(W) * sizeof(uint32_t));
 
-        // Pressure units from the centre line to the edge, and pixels per unit.
         const float half = uY + 100;
         const float scale = float(H) / (2 * half);
         auto yOf = [&](float pressure) { return (half - pressure) * scale; };
 
-        const float deadband = g_Settings.ModeSelectDeadband;
-        graphics.FillRectangle(gfx::SolidBrush(0xFFF0F0F0), uY, yOf(deadband), float(W) - 2 * uY,
-                               2 * deadband * scale);
-
-        const float left = uY;
-        const float right = float(W) - 2 * uY;
-        const struct
-        {
-            float Pressure;
-            gfx::ARGB Color;
-        } lines[] = {
-            {0, 0xFF000000},
-            {float(g_Settings.PuffHighPressure), 0xFFFF0000},
-            {float(g_Settings.PuffLowPressure), 0xFFFFA500},
-            {-float(g_Settings.SipLowPressure), 0xFFFFA500},
-            {-float(g_Settings.SipHighPressure), 0xFFFF0000},
-        };
-        for (const auto& line : lines)
-            graphics.DrawLine(gfx::Pen(line.Color, 1.0f), left, yOf(line.Pressure), right, yOf(line.Pressure));
-
         const std::size_t n = m_Samples.size();
-        if (n >= 2)
+        const float dx = (float(W) - uY) * 0.0023474179f;
+        if (n >= 2 && dx > 0)
         {
-            const float dx = (float(W) - uY) * 0.0023474179f;
-            std::vector<gfx::PointF> points(n);
+            m_Points.resize(n);
             for (std::size_t i = 0; i < n; ++i)
-                points[i] = {float(W - 1) - float(n - i) * dx, yOf(m_Samples[i])};
-            graphics.SetSmoothingMode(gfx::SmoothingMode::AntiAlias);
-            gfx::GraphicsPath path(points.data(), m_PathTypes, int(n));
-            graphics.DrawPath(gfx::Pen(0xFF117DBB, uY), path);
-
-            const float zero = yOf(0);
-            const gfx::PointF closing[] = {points.back(), {points.back().X, zero}, {points.front().X, zero},
-                                           points.front()};
-            path.AddLines(closing, 4);
-            graphics.FillPath(gfx::SolidBrush(0x64117DBB), path);
+                m_Points[i] = {float(W - 1) - float(n - i) * dx, yOf(m_Samples[i])};
+            DrawTrace(bitmap, W, H, uY, yOf(0));
         }
     });
     g_LiveConsumerReady = true;

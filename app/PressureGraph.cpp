@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -137,16 +138,14 @@ const gfx::Bitmap& CPressureGraph::Background(int W, int H, float uY)
 void CPressureGraph::DrawTrace(gfx::Bitmap& bitmap, int W, int H, float uY, float zero)
 {
     // The painter's general antialiased paths cost milliseconds for a trace of a few hundred points (and far more
-    // for a noisy one), so the trace is rasterised here, one pixel column at a time. The trace is a function of x:
-    // at each sub-column the line is the vertical run of the pen's width across the segment there (its half width
-    // times the segment's secant, which puts mitred corners where they lie), and the area the run from the line to
-    // the zero line. The area is blended before the line, which gives the same pixels as the line under an area of
-    // its own colour; where it covers a pixel whole, the pixel is the tinted background's.
+    // for a noisy one), so the trace is rasterised here, one pixel column at a time: at each sub-column the line
+    // covers the runs where the pen's rectangles along the nearby segments cross it, and the area the run from the
+    // trace to the zero line. The area is blended before the line, which gives the same pixels as the line under an
+    // area of its own colour; where it covers a pixel whole, the pixel is the tinted background's.
     const std::size_t n = m_Points.size();
     const float halfWidth = uY / 2;
     const float x0 = m_Points.front().X;
     const float x1 = m_Points.back().X;
-    const float dx = m_Points[1].X - m_Points[0].X;
     m_Area.assign(std::size_t(H), 0.0f);
     m_Line.assign(std::size_t(H), 0.0f);
     m_Rows.resize(std::size_t(H));
@@ -158,34 +157,81 @@ void CPressureGraph::DrawTrace(gfx::Bitmap& bitmap, int W, int H, float uY, floa
         m_TintedRows[r] = tinted.Row(r);
     }
 
-    const int firstColumn = std::max(0, int(std::floor(x0)));
-    const int lastColumn = std::min(W - 1, int(std::ceil(x1)) - 1);
-    std::size_t segment = 0;
+    // The pen reaches at most its width past a segment's ends across x: half along the segment, half across it.
+    const float spread = 2 * halfWidth;
+    const int firstColumn = std::max(0, int(std::floor(x0 - spread)));
+    const int lastColumn = std::min(W - 1, int(std::ceil(x1 + spread)) - 1);
+    std::size_t segment = 0;  // the first segment that may reach the sub-column
     for (int column = firstColumn; column <= lastColumn; ++column)
     {
         float tops[SubColumns];
         float bottoms[SubColumns];
         int samples = 0;
-        int first = H;
-        int last = -1;
+        int lineFirst = H;
+        int lineLast = -1;
         for (int sub = 0; sub < SubColumns; ++sub)
         {
             const float x = float(column) + (float(sub) + 0.5f) / SubColumns;
+            while (segment + 2 < n && m_Points[segment + 1].X < x - spread)
+                ++segment;
+
+            // The line: the pen's rectangle along each segment near x (squared ends join the segments; the trace's
+            // own two ends are flat), cut by the sub-column, the runs merged.
+            std::pair<float, float> runs[8];
+            int count = 0;
+            for (std::size_t j = segment; j + 1 < n && m_Points[j].X <= x + spread && count < 8; ++j)
+            {
+                const gfx::PointF& a = m_Points[j];
+                const gfx::PointF& b = m_Points[j + 1];
+                const float ex = b.X - a.X;
+                const float ey = b.Y - a.Y;
+                const float length = std::sqrt(ex * ex + ey * ey);
+                const float ux = ex / length;
+                const float uy = ey / length;
+                const float along = (x - a.X) * ux;  // the sub-column's position along the segment, less y's share
+                const float from = j == 0 ? 0.0f : -halfWidth;
+                const float to = j + 2 == n ? length : length + halfWidth;
+                const float centre = a.Y + (x - a.X) * ey / ex;
+                float top = centre - halfWidth / ux;
+                float bottom = centre + halfWidth / ux;
+                if (std::abs(uy) > 1e-6f)
+                {
+                    const float y0 = a.Y + (from - along) / uy;
+                    const float y1 = a.Y + (to - along) / uy;
+                    top = std::max(top, std::min(y0, y1));
+                    bottom = std::min(bottom, std::max(y0, y1));
+                }
+                else if (along < from || along > to)
+                {
+                    continue;
+                }
+                if (bottom > top)
+                    runs[count++] = {top, bottom};
+            }
+            std::sort(runs, runs + count);
+            for (int i = 0; i < count;)
+            {
+                float top = runs[i].first;
+                float bottom = runs[i].second;
+                for (++i; i < count && runs[i].first <= bottom; ++i)
+                    bottom = std::max(bottom, runs[i].second);
+                AddRun(m_Line, top, bottom, lineFirst, lineLast);
+            }
+
+            // The area: from the trace's point at x to the zero line, within the trace's span.
             if (x < x0 || x > x1)
                 continue;
-            while (segment + 2 < n && m_Points[segment + 1].X <= x)
-                ++segment;
-            const gfx::PointF& a = m_Points[segment];
-            const gfx::PointF& b = m_Points[segment + 1];
-            const float slope = (b.Y - a.Y) / dx;
-            const float y = a.Y + slope * (x - a.X);
+            std::size_t k = segment;
+            while (k + 2 < n && m_Points[k + 1].X <= x)
+                ++k;
+            const gfx::PointF& a = m_Points[k];
+            const gfx::PointF& b = m_Points[k + 1];
+            const float y = a.Y + (b.Y - a.Y) * (x - a.X) / (b.X - a.X);
             tops[samples] = std::min(y, zero);
             bottoms[samples] = std::max(y, zero);
             ++samples;
-            const float reach = halfWidth * std::sqrt(1 + slope * slope);
-            AddRun(m_Line, y - reach, y + reach, first, last);
         }
-        // The rows every sub-column's area covers whole, and the partial rest.
+        // The rows every sub-column's area covers whole take the tinted background; the partial rest is blended.
         int fullTop = 0;
         int fullBottom = 0;
         if (samples == SubColumns)
@@ -193,34 +239,32 @@ void CPressureGraph::DrawTrace(gfx::Bitmap& bitmap, int W, int H, float uY, floa
             fullTop = std::max(0, int(std::ceil(*std::max_element(tops, tops + samples))));
             fullBottom = std::min(H, int(std::floor(*std::min_element(bottoms, bottoms + samples))));
         }
-        if (fullTop >= fullBottom)
-            fullTop = fullBottom = 0;
-        for (int i = 0; i < samples; ++i)
-        {
-            if (fullTop < fullBottom)
-            {
-                AddRun(m_Area, tops[i], std::min(bottoms[i], float(fullTop)), first, last);
-                AddRun(m_Area, std::max(tops[i], float(fullBottom)), bottoms[i], first, last);
-            }
-            else
-            {
-                AddRun(m_Area, tops[i], bottoms[i], first, last);
-            }
-        }
+        int areaFirst = H;
+        int areaLast = -1;
         if (fullTop < fullBottom)
         {
-            first = std::min(first, fullTop);
-            last = std::max(last, fullBottom - 1);
+            for (int r = fullTop; r < fullBottom; ++r)
+                m_Rows[r][column] = m_TintedRows[r][column];
+            for (int i = 0; i < samples; ++i)
+            {
+                AddRun(m_Area, tops[i], std::min(bottoms[i], float(fullTop)), areaFirst, areaLast);
+                AddRun(m_Area, std::max(tops[i], float(fullBottom)), bottoms[i], areaFirst, areaLast);
+            }
         }
-        for (int r = first; r <= last; ++r)
+        else
         {
-            uint32_t& pixel = m_Rows[r][column];
-            const bool full = r >= fullTop && r < fullBottom;
-            uint32_t shaded = full ? m_TintedRows[r][column] : Blend(pixel, std::min(m_Area[r], 1.0f) * AreaShare);
-            if (m_Line[r] > 0)
-                shaded = Blend(shaded, std::min(m_Line[r], 1.0f));
-            pixel = shaded;
+            for (int i = 0; i < samples; ++i)
+                AddRun(m_Area, tops[i], bottoms[i], areaFirst, areaLast);
+        }
+        for (int r = areaFirst; r <= areaLast; ++r)
+        {
+            if (m_Area[r] > 0)
+                m_Rows[r][column] = Blend(m_Rows[r][column], std::min(m_Area[r], 1.0f) * AreaShare);
             m_Area[r] = 0;
+        }
+        for (int r = lineFirst; r <= lineLast; ++r)
+        {
+            m_Rows[r][column] = Blend(m_Rows[r][column], std::min(m_Line[r], 1.0f));
             m_Line[r] = 0;
         }
     }

@@ -319,6 +319,42 @@ TEST_F(PressureGraphDrawing, AFullTraceSpansTheWidthAndItsLineWidthFollowsTheRes
 
 }  // namespace
 
+TEST_F(PressureGraphDrawing, ASteepStepStaysBetweenItsEnds)
+{
+    // From 60 down to -60 within one step: the line runs down the step and no further up or down.
+    for (int dpi : {96, 144})
+    {
+        SetDpi(dpi);
+        const double uY = dpi * 0.016666668;
+        CPressureGraph graph;
+        std::vector<LiveReport> reports(300, Live(101, 60));
+        reports.insert(reports.end(), 126, Live(101, -60));
+        graph.AddSamples(reports);
+        const int W = 300;
+        const int H = 240;
+        QImage image = Render(graph, W, H, QStringLiteral("pressure-graph-step-%1dpi").arg(dpi));
+
+        const int above = int(RowOf(60, H, uY) - uY) - 1;
+        const int below = int(std::ceil(RowOf(-60, H, uY) + uY)) + 1;
+        int stray = 0;
+        for (int x = 0; x < W; ++x)
+        {
+            for (int y = 0; y < H; ++y)
+            {
+                if ((y < above || y > below) && Near(image.pixel(x, y), LineColor, 60))
+                    ++stray;
+            }
+        }
+        EXPECT_EQ(stray, 0) << dpi << " dpi";
+        // The step itself is drawn: its column holds the line's colour halfway down.
+        const double stepX = (W - 1) - 126 * (W - uY) / 426.0;
+        bool drawn = false;
+        for (int x = int(stepX) - 2; x <= int(stepX) + 2; ++x)
+            drawn = drawn || Near(image.pixel(x, int(RowOf(30, H, uY))), LineColor, 40);
+        EXPECT_TRUE(drawn) << dpi << " dpi";
+    }
+}
+
 namespace
 {
 

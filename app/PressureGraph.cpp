@@ -161,6 +161,44 @@ void CPressureGraph::DrawTrace(gfx::Bitmap& bitmap, int W, int H, float uY, floa
     const float spread = 2 * halfWidth;
     const int firstColumn = std::max(0, int(std::floor(x0 - spread)));
     const int lastColumn = std::min(W - 1, int(std::ceil(x1 + spread)) - 1);
+    // Each segment's pen rectangle, as runs across x: the band of the pen's width around the segment (its centre
+    // and half height at x), cut by the rectangle's ends, which cross x along lines of their own.
+    m_Pen.resize(n - 1);
+    for (std::size_t j = 0; j + 1 < n; ++j)
+    {
+        const gfx::PointF& a = m_Points[j];
+        const gfx::PointF& b = m_Points[j + 1];
+        const float ex = b.X - a.X;
+        const float ey = b.Y - a.Y;
+        const float length = std::sqrt(ex * ex + ey * ey);
+        const float ux = ex / length;
+        const float uy = ey / length;
+        const float from = j == 0 ? 0.0f : -halfWidth;
+        const float to = j + 2 == n ? length : length + halfWidth;
+        PenSegment& pen = m_Pen[j];
+        pen.X = a.X;
+        pen.Y = a.Y;
+        pen.Slope = ey / ex;
+        pen.Reach = halfWidth / ux;
+        pen.Left = a.X + from * ux - halfWidth * std::abs(uy);
+        pen.Right = a.X + to * ux + halfWidth * std::abs(uy);
+        if (std::abs(uy) > 1e-6f)
+        {
+            pen.Turn = ux / uy;
+            pen.Start = a.Y + from / uy;
+            pen.End = a.Y + to / uy;
+        }
+        else
+        {
+            // A level segment: its ends are upright, where Left and Right put them.
+            pen.Left = a.X + from;
+            pen.Right = a.X + to;
+            pen.Turn = 0;
+            pen.Start = -1e30f;
+            pen.End = 1e30f;
+        }
+    }
+
     std::size_t segment = 0;  // the first segment that may reach the sub-column
     for (int column = firstColumn; column <= lastColumn; ++column)
     {
@@ -181,30 +219,15 @@ void CPressureGraph::DrawTrace(gfx::Bitmap& bitmap, int W, int H, float uY, floa
             int count = 0;
             for (std::size_t j = segment; j + 1 < n && m_Points[j].X <= x + spread && count < 8; ++j)
             {
-                const gfx::PointF& a = m_Points[j];
-                const gfx::PointF& b = m_Points[j + 1];
-                const float ex = b.X - a.X;
-                const float ey = b.Y - a.Y;
-                const float length = std::sqrt(ex * ex + ey * ey);
-                const float ux = ex / length;
-                const float uy = ey / length;
-                const float along = (x - a.X) * ux;  // the sub-column's position along the segment, less y's share
-                const float from = j == 0 ? 0.0f : -halfWidth;
-                const float to = j + 2 == n ? length : length + halfWidth;
-                const float centre = a.Y + (x - a.X) * ey / ex;
-                float top = centre - halfWidth / ux;
-                float bottom = centre + halfWidth / ux;
-                if (std::abs(uy) > 1e-6f)
-                {
-                    const float y0 = a.Y + (from - along) / uy;
-                    const float y1 = a.Y + (to - along) / uy;
-                    top = std::max(top, std::min(y0, y1));
-                    bottom = std::min(bottom, std::max(y0, y1));
-                }
-                else if (along < from || along > to)
-                {
+                const PenSegment& pen = m_Pen[j];
+                if (x < pen.Left || x > pen.Right)
                     continue;
-                }
+                const float offset = x - pen.X;
+                const float centre = pen.Y + offset * pen.Slope;
+                const float end0 = pen.Start - offset * pen.Turn;
+                const float end1 = pen.End - offset * pen.Turn;
+                const float top = std::max(centre - pen.Reach, std::min(end0, end1));
+                const float bottom = std::min(centre + pen.Reach, std::max(end0, end1));
                 if (bottom > top)
                     runs[count++] = {top, bottom};
             }

@@ -47,6 +47,17 @@ private:
 
     gfx::Bitmap m_Frame{0, 0, gfx::PixelFormat::PremultipliedArgb32};  // kept between drawings
     std::vector<gfx::PointF> m_Points;
+    // The pen's rectangle along one segment of the trace, seen across x (see DrawTrace).
+    struct PenSegment
+    {
+        float X, Y;         // the segment's start
+        float Slope;        // dy/dx
+        float Reach;        // half the band's height
+        float Turn;         // how the ends' crossings move with x
+        float Start, End;   // the ends' crossings at the start's x
+        float Left, Right;  // the rectangle's extent in x
+    };
+    std::vector<PenSegment> m_Pen;
     std::vector<float> m_Area;  // coverage of the present column's pixels
     std::vector<float> m_Line;
 

@@ -44,10 +44,21 @@ inline void AddRun(std::vector<float>& rows, float top, float bottom, int& first
     bottom = std::min(bottom, float(H));
     if (!(bottom > top))
         return;
+    constexpr float share = 1.0f / SubColumns;
     const int r0 = int(top);
-    const int r1 = std::min(H - 1, int(std::ceil(bottom)) - 1);
-    for (int r = r0; r <= r1; ++r)
-        rows[r] += (std::min(bottom, float(r + 1)) - std::max(top, float(r))) * (1.0f / SubColumns);
+    const int whole = int(bottom);
+    const int r1 = float(whole) < bottom ? whole : whole - 1;  // the row that holds the bottom
+    if (r0 == r1)
+    {
+        rows[r0] += (bottom - top) * share;
+    }
+    else
+    {
+        rows[r0] += (float(r0 + 1) - top) * share;
+        for (int r = r0 + 1; r < r1; ++r)
+            rows[r] += share;
+        rows[r1] += (bottom - float(r1)) * share;
+    }
     first = std::min(first, r0);
     last = std::max(last, r1);
 }

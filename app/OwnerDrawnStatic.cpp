@@ -1,5 +1,6 @@
 #include "app/OwnerDrawnStatic.h"
 
+#include <algorithm>
 #include <cmath>
 
 void COwnerDrawnStatic::PreSubclassWindow()
@@ -27,6 +28,20 @@ void COwnerDrawnStatic::DrawOffscreen(LPDRAWITEMSTRUCT item, gfx::PixelFormat fo
         gfx::Graphics graphics(bitmap);
         draw(graphics, W, H);
     }
+    bitmap.SetDevicePixelRatio(ratio);
+    gfx::Graphics target(item->hDC);
+    target.DrawImage(bitmap, 0, 0);
+}
+
+void COwnerDrawnStatic::DrawOffscreen(LPDRAWITEMSTRUCT item, gfx::Bitmap& bitmap,
+                                      const std::function<void(gfx::Bitmap&, int W, int H)>& draw)
+{
+    const double ratio = item->hDC->DevicePixelRatio();
+    int W = int(std::lround(item->rcItem.right * ratio));
+    int H = int(std::lround(item->rcItem.bottom * ratio));
+    if (bitmap.GetWidth() != std::max(W, 0) || bitmap.GetHeight() != std::max(H, 0))
+        bitmap = gfx::Bitmap(W, H, gfx::PixelFormat::PremultipliedArgb32);
+    draw(bitmap, W, H);
     bitmap.SetDevicePixelRatio(ratio);
     gfx::Graphics target(item->hDC);
     target.DrawImage(bitmap, 0, 0);

@@ -19,4 +19,8 @@ protected:
     // The same into a bitmap of the format.
     static void DrawOffscreen(LPDRAWITEMSTRUCT item, gfx::PixelFormat format,
                               const std::function<void(gfx::Graphics&, int W, int H)>& draw);
+    // The same into a premultiplied bitmap the control keeps between drawings (made anew when the size changed),
+    // for a drawing that is redone many times a second.
+    static void DrawOffscreen(LPDRAWITEMSTRUCT item, gfx::Bitmap& bitmap,
+                              const std::function<void(gfx::Bitmap&, int W, int H)>& draw);
 };

@@ -76,6 +76,9 @@ public:
     ARGB GetPixel(int x, int y) const;
     const QImage& Image() const { return m_Image; }
     QImage& Image() { return m_Image; }
+    // The words of row y (premultiplied in a premultiplied bitmap), for drawings that compute their pixels.
+    std::uint32_t* Row(int y) { return reinterpret_cast<std::uint32_t*>(m_Image.scanLine(y)); }
+    const std::uint32_t* Row(int y) const { return reinterpret_cast<const std::uint32_t*>(m_Image.constScanLine(y)); }
 
 private:
     QImage m_Image;

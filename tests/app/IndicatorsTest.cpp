@@ -16,6 +16,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <ostream>
 
 using namespace uitest;
 
@@ -258,7 +259,8 @@ TEST_F(PressureGraphDrawing, DrawsTheBandAndTheThresholdLinesWhereThePressuresLi
         for (int margin : {0, W - 2})
         {
             EXPECT_EQ(image.pixel(margin, row), qRgb(255, 255, 255)) << "line at " << line.Pressure << ", x " << margin;
-            EXPECT_EQ(image.pixel(margin, row + 1), qRgb(255, 255, 255)) << "line at " << line.Pressure << ", x " << margin;
+            EXPECT_EQ(image.pixel(margin, row + 1), qRgb(255, 255, 255))
+                << "line at " << line.Pressure << ", x " << margin;
         }
     }
     // The band: 10 units either side of the middle, inside the margins.
@@ -302,7 +304,8 @@ TEST_F(PressureGraphDrawing, AFullTraceSpansTheWidthAndItsLineWidthFollowsTheRes
             for (int y = int(traceRow) - 5; y <= int(traceRow) + 5; ++y)
             {
                 double background = (y + 0.5 < traceRow) ? 255 : qRed(OverWhite(0x64117DBB));
-                covered += std::clamp((background - qRed(image.pixel(x, y))) / (background - qRed(LineColor)), 0.0, 1.0);
+                covered +=
+                    std::clamp((background - qRed(image.pixel(x, y))) / (background - qRed(LineColor)), 0.0, 1.0);
             }
             EXPECT_NEAR(covered, uY, 0.35) << dpi << " dpi, column " << x;
         }
@@ -313,5 +316,104 @@ TEST_F(PressureGraphDrawing, AFullTraceSpansTheWidthAndItsLineWidthFollowsTheRes
         EXPECT_EQ(image.pixel(W / 2, int(RowOf(-3, H, uY))), qRgb(255, 255, 255)) << "a dead band of 0 has no height";
     }
 }
+
+}  // namespace
+
+TEST_F(PressureGraphDrawing, ASteepStepStaysBetweenItsEnds)
+{
+    // From 60 down to -60 within one step: the line runs down the step and no further up or down.
+    for (int dpi : {96, 144})
+    {
+        SetDpi(dpi);
+        const double uY = dpi * 0.016666668;
+        CPressureGraph graph;
+        std::vector<LiveReport> reports(300, Live(101, 60));
+        reports.insert(reports.end(), 126, Live(101, -60));
+        graph.AddSamples(reports);
+        const int W = 300;
+        const int H = 240;
+        QImage image = Render(graph, W, H, QStringLiteral("pressure-graph-step-%1dpi").arg(dpi));
+
+        const int above = int(RowOf(60, H, uY) - uY) - 1;
+        const int below = int(std::ceil(RowOf(-60, H, uY) + uY)) + 1;
+        int stray = 0;
+        for (int x = 0; x < W; ++x)
+        {
+            for (int y = 0; y < H; ++y)
+            {
+                if ((y < above || y > below) && Near(image.pixel(x, y), LineColor, 60))
+                    ++stray;
+            }
+        }
+        EXPECT_EQ(stray, 0) << dpi << " dpi";
+        // The step itself is drawn: its column holds the line's colour halfway down.
+        const double stepX = (W - 1) - 126 * (W - uY) / 426.0;
+        bool drawn = false;
+        for (int x = int(stepX) - 2; x <= int(stepX) + 2; ++x)
+            drawn = drawn || Near(image.pixel(x, int(RowOf(30, H, uY))), LineColor, 40);
+        EXPECT_TRUE(drawn) << dpi << " dpi";
+    }
+}
+
+namespace
+{
+
+// A change after the trace was drawn once, which the next drawing must show as a fresh graph draws it.
+struct RedrawCase
+{
+    const char* Name;
+    void (*Change)(CStatic& graph);
+};
+
+void PrintTo(const RedrawCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+const RedrawCase RedrawCases[] = {
+    {"PuffHighThreshold", [](CStatic&) { g_Settings.PuffHighPressure = 60; }},
+    {"SipLowThreshold", [](CStatic&) { g_Settings.SipLowPressure = 15; }},
+    {"Deadband", [](CStatic&) { g_Settings.ModeSelectDeadband = 25; }},
+    {"Size", [](CStatic& graph) { graph.GetWidget()->resize(260, 180); }},
+    {"Resolution",
+     [](CStatic&) {
+         g_ScreenDpi = {true, 144, 144};
+     }},
+};
+
+class PressureGraphRedraw : public PressureGraphDrawing, public ::testing::WithParamInterface<RedrawCase>
+{
+};
+
+TEST_P(PressureGraphRedraw, AChangeShowsInTheNextDrawingAsInAFreshGraph)
+{
+    std::vector<LiveReport> reports;
+    for (int i = 0; i < 300; ++i)
+        reports.push_back(Live(101, int8_t(std::lround(90 * std::sin(i / 17.0)))));
+    CPressureGraph graph;
+    graph.AddSamples(reports);
+    Render(graph, 300, 240, QStringLiteral("pressure-graph-before-%1").arg(GetParam().Name));
+
+    GetParam().Change(graph);
+    graph.AddSamples({Live(101, -70)});
+    const QSize size = graph.GetWidget()->size();
+    QImage redrawn =
+        Render(graph, size.width(), size.height(), QStringLiteral("pressure-graph-after-%1").arg(GetParam().Name));
+
+    CPressureGraph fresh;
+    reports.push_back(Live(101, -70));
+    fresh.AddSamples(reports);
+    QImage expected =
+        Render(fresh, size.width(), size.height(), QStringLiteral("pressure-graph-fresh-%1").arg(GetParam().Name));
+    ASSERT_EQ(redrawn.size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            differing += redrawn.pixel(x, y) != expected.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, PressureGraphRedraw, ::testing::ValuesIn(RedrawCases),
+                         [](const ::testing::TestParamInfo<RedrawCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -15,10 +15,10 @@
 #include "emulator/EmulatedHidBackend.h"
 #include "model/Gestures.h"
 #include "platform/HidBackend.h"
-#include "platform/WorkerThreads.h"
 #include "platform/ui/ModalSeam.h"
 #include "platform/ui/QtMessageQueue.h"
 #include "platform/ui/Resources.h"
+#include "platform/WorkerThreads.h"
 #include "res/ProgramResources.h"
 #include "tests/ui/support/UiTestSupport.h"
 
@@ -36,8 +36,10 @@ namespace
 using uitest::EnsureApplication;
 using uitest::ProcessEvents;
 
-// A report that changes every text and LED (changing) or only the pressure (steady, as while nobody acts).
-LiveReport MakeReport(int sequence, bool changing)
+// A report that changes every text and LED (changing) or only the pressure (steady, as while nobody acts). The
+// pressure ramps and drops back, or (noisy) jumps across the whole range from report to report, which makes the
+// trace's outline as long as it gets.
+LiveReport MakeReport(int sequence, bool changing, bool noisy = false)
 {
     LiveReport report{};
     report.ReportId = 1;
@@ -47,7 +49,7 @@ LiveReport MakeReport(int sequence, bool changing)
     report.Target = step % 2 ? 101 : 102;
     report.Mode = step % 2 ? 1 : 2;
     report.Gesture = uint16_t(g_Gestures[step % 8].Slot);
-    report.Pressure = int8_t(sequence % 120 - 60);
+    report.Pressure = noisy ? int8_t(uint32_t(sequence) * 2654435761u >> 24) : int8_t(sequence % 120 - 60);
     report.Leds[0] = uint8_t(1 << (step % 3));
     report.Leds[4] = uint8_t(1 << (step % 8));
     return report;
@@ -92,18 +94,15 @@ void WithSipAndPuffPage(Body body)
     ui::SetResourceTable(previousResources);
 }
 
-// Arguments: reports per batch, and 1 when every report changes the texts and LEDs.
-void BM_SipAndPuffLiveReport(benchmark::State& state)
+void RunLiveReports(benchmark::State& state, int batchSize, bool changing, bool noisy)
 {
-    const int batchSize = int(state.range(0));
-    const bool changing = state.range(1) != 0;
     WithSipAndPuffPage([&](CSipAndPuffPage& page) {
         int sequence = 0;
         std::vector<LiveReport> batch(std::size_t(batchSize), LiveReport{});
         for (auto _ : state)
         {
             for (LiveReport& report : batch)
-                report = MakeReport(sequence++, changing);
+                report = MakeReport(sequence++, changing, noisy);
             {
                 std::lock_guard lock(g_DeviceLock);
                 g_LiveReports = batch;
@@ -120,9 +119,13 @@ void BM_SipAndPuffLiveReport(benchmark::State& state)
     state.counters["per_report"] = benchmark::Counter(double(state.iterations()) * batchSize,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // Seconds of one core per report over the 10 ms between reports.
-    state.counters["share_at_100Hz"] =
-        benchmark::Counter(double(state.iterations()) * batchSize * 0.010,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["share_at_100Hz"] = benchmark::Counter(double(state.iterations()) * batchSize * 0.010,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+// Arguments: reports per batch, and 1 when every report changes the texts and LEDs.
+void BM_SipAndPuffLiveReport(benchmark::State& state)
+{
+    RunLiveReports(state, int(state.range(0)), state.range(1) != 0, false);
 }
 // One report per paint is the worst case; slower paints collect more reports per batch.
 BENCHMARK(BM_SipAndPuffLiveReport)
@@ -131,5 +134,12 @@ BENCHMARK(BM_SipAndPuffLiveReport)
     ->Args({1, 0})
     ->Args({5, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// Steady texts under a pressure that jumps across the range with every report.
+void BM_SipAndPuffNoisyLiveReport(benchmark::State& state)
+{
+    RunLiveReports(state, 1, false, true);
+}
+BENCHMARK(BM_SipAndPuffNoisyLiveReport)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -14,6 +14,9 @@ namespace
 {
 
 constexpr const char* NameSourceProperty = "ostrelan.nameSource";
+// Set on a label that names another control: only such a label's new text has names to refresh. Live values are
+// written many times a second into statics that name nothing.
+constexpr const char* NamesOthersProperty = "ostrelan.namesOthers";
 
 bool IsOwnerDrawn(const QWidget* widget)
 {
@@ -104,6 +107,8 @@ void EnsureAccessibility()
 void SetNameSource(QWidget* control, QWidget* label)
 {
     control->setProperty(NameSourceProperty, QVariant::fromValue(static_cast<QObject*>(label)));
+    if (label)
+        label->setProperty(NamesOthersProperty, true);
     ApplyName(control);
 }
 
@@ -136,7 +141,7 @@ void RefreshAccessibleNames(QWidget* widget)
         return;
     ApplyName(widget);
     QWidget* parent = widget->parentWidget();
-    if (!parent)
+    if (!parent || !widget->property(NamesOthersProperty).toBool())
         return;
     for (QObject* child : parent->children())
     {

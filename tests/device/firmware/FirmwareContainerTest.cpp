@@ -1,4 +1,5 @@
 #include "device/firmware/Crypto.h"
+#include "device/firmware/EccPublicKey.h"
 #include "device/firmware/FirmwareContainer.h"
 #include "tests/support/TestSupport.h"
 #include "tools/firmware-image/FirmwareContainerWriter.h"
@@ -323,6 +324,24 @@ TEST_F(FirmwareContainerTest, AKeyThatCannotBeImportedIsAnInternalError)
     {
         g_FirmwarePublicKey = c.Key;
         EXPECT_EQ(InvalidMessage(ThreeSections()), "An internal error occurred.") << c.Name;
+    }
+}
+
+// The library verifies a signature followed by stray bytes, so the record's length limit alone decides here.
+TEST_F(FirmwareContainerTest, ASignatureRecordLongerThan64BytesIsInvalidEvenWhenItsSignatureVerifies)
+{
+    const FirmwareContainerWriter signedPart = SectionsOnly();
+    const std::vector<uint8_t> signature = s_Key->Sign(signedPart.SignedDigest());
+    for (const std::size_t recordSize : {64u, 65u})
+    {
+        std::vector<uint8_t> record = signature;
+        record.resize(recordSize, 0x5A);
+        ASSERT_TRUE(EccPublicKey(s_PublicKey).Verifies(record, signedPart.SignedDigest())) << recordSize;
+
+        FirmwareContainerWriter writer = SectionsOnly();
+        writer.AddTrailer(kTrailer).AddSignatureRecord(record);
+        EXPECT_EQ(InvalidMessage(writer.Bytes()), recordSize <= 64 ? "accepted" : "The firmware file is invalid.")
+            << recordSize;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "device/firmware/FirmwareContainer.h"
 
 #include "device/firmware/Crypto.h"
+#include "device/firmware/EccPublicKey.h"
 
 #include <tomcrypt.h>
 
@@ -74,32 +75,18 @@ private:
     hash_state m_State;
 };
 
-class EccPublicKey
+// The program's key fails only through a faulty build setting or a test's key: an internal error either way.
+EccPublicKey ProgramKey()
 {
-public:
-    explicit EccPublicKey(std::span<const uint8_t> der)
+    try
     {
-        if (der.empty() || ecc_import(der.data(), static_cast<unsigned long>(der.size()), &m_Key) != CRYPT_OK)
-            throw g_InternalError;
+        return EccPublicKey(g_FirmwarePublicKey);
     }
-    ~EccPublicKey() { ecc_free(&m_Key); }
-    EccPublicKey(const EccPublicKey&) = delete;
-    EccPublicKey& operator=(const EccPublicKey&) = delete;
-
-    bool Verifies(std::span<const uint8_t> signature, std::span<const uint8_t> digest)
+    catch (const FirmwareKeyError&)
     {
-        // An empty signature cannot decode; the library would abort on its null pointer.
-        if (signature.empty())
-            return false;
-        int valid = 0;
-        const int result = ecc_verify_hash(signature.data(), static_cast<unsigned long>(signature.size()),
-                                           digest.data(), static_cast<unsigned long>(digest.size()), &valid, &m_Key);
-        return result == CRYPT_OK && valid == 1;
+        throw g_InternalError;
     }
-
-private:
-    ecc_key m_Key;
-};
+}
 
 }  // namespace
 
@@ -163,8 +150,7 @@ std::vector<FirmwareSection> ReadFirmwareContainer(std::istream& stream, const s
             std::vector<uint8_t> signature(length);
             ReadBytes(stream, signature.data(), length);
             const auto sha1 = digest.Finish();
-            EccPublicKey key(g_FirmwarePublicKey);
-            if (!key.Verifies(signature, sha1))
+            if (!ProgramKey().Verifies(signature, sha1))
                 ThrowInvalid();
             if (hasTrailer)
                 trailer = std::move(lastTrailer);

@@ -84,6 +84,16 @@ TEST_F(ContainerVerificationTest, ContainersSignedWithTheKeyPass)
     EXPECT_EQ(Failure(Write("zentrovac-core.ztfw", Container("ZTFW", *s_Key)), s_Key->PublicKey()), "");
 }
 
+// The key a container verifies with is exactly one key: one that only starts the bytes verifies nothing.
+TEST_F(ContainerVerificationTest, AKeyFollowedByAByteVerifiesNothing)
+{
+    std::vector<uint8_t> key = s_Key->PublicKey();
+    key.push_back(0x00);
+    const fs::path file = Write("pelvoro3-core.pvfw", Container("PVFW", *s_Key));
+    EXPECT_EQ(Failure(file, key),
+              file.string() + " does not verify with the configured firmware public key: An internal error occurred.");
+}
+
 TEST_F(ContainerVerificationTest, EveryOtherContainerFailsNamingTheFileAndTheReason)
 {
     struct Case

@@ -1,12 +1,12 @@
 // ostrelan-firmware-image: makes firmware signing keys and the placeholder firmware images.
 #include "tools/firmware-image/ContainerVerification.h"
+#include "tools/firmware-image/FirmwareKeySetting.h"
 #include "tools/firmware-image/FirmwareSigningKey.h"
 #include "tools/firmware-image/PlaceholderImages.h"
+#include "tools/firmware-image/ToolFiles.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,27 +21,7 @@ constexpr int kMaxKeyAttempts = 1000;
 constexpr const char* kUsage =
     "usage: ostrelan-firmware-image keygen PRIVATE_KEY_FILE PUBLIC_KEY_FILE\n"
     "       ostrelan-firmware-image placeholders PRIVATE_KEY_FILE OUTPUT_FOLDER\n"
-    "       ostrelan-firmware-image verify PUBLIC_KEY_HEX CONTAINER...\n";
-
-std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot open " + path.string());
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw std::runtime_error("cannot read " + path.string());
-    return bytes;
-}
-
-void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        throw std::runtime_error("cannot write " + path.string());
-}
+    "       ostrelan-firmware-image verify PUBLIC_KEY_FILE_OR_HEX CONTAINER...\n";
 
 void MakeKeyPair(const std::filesystem::path& privatePath, const std::filesystem::path& publicPath)
 {
@@ -51,8 +31,8 @@ void MakeKeyPair(const std::filesystem::path& privatePath, const std::filesystem
         const std::vector<uint8_t> publicKey = key.PublicKey();
         if (publicKey.size() != kPreferredPublicKeySize)
             continue;
-        WriteFile(privatePath, key.PrivateKey());
-        WriteFile(publicPath, publicKey);
+        WriteFileBytes(privatePath, key.PrivateKey());
+        WriteFileBytes(publicPath, publicKey);
         return;
     }
     throw std::runtime_error("no key pair of the preferred size was found");
@@ -60,23 +40,27 @@ void MakeKeyPair(const std::filesystem::path& privatePath, const std::filesystem
 
 void MakePlaceholders(const std::filesystem::path& privatePath, const std::filesystem::path& folder)
 {
-    const FirmwareSigningKey key = FirmwareSigningKey::FromPrivateKey(ReadFile(privatePath));
+    const FirmwareSigningKey key = FirmwareSigningKey::FromPrivateKey(ReadFileBytes(privatePath));
     std::filesystem::create_directories(folder);
     for (const PlaceholderImage& image : BuildPlaceholderImages(key))
     {
-        WriteFile(folder / image.Name, image.Bytes);
+        WriteFileBytes(folder / image.Name, image.Bytes);
         std::cout << (folder / image.Name).string() << " (" << image.Bytes.size() << " bytes)\n";
     }
 }
 
 // Every container must verify with the key; all are checked, each failure is told.
-int VerifyContainers(const std::string& keyHex, const std::vector<std::string>& files)
+int VerifyContainers(const std::string& keySetting, const std::vector<std::string>& files)
 {
     std::vector<uint8_t> key;
-    for (std::size_t at = 0; at + 1 < keyHex.size(); at += 2)
-        key.push_back(static_cast<uint8_t>(std::stoi(keyHex.substr(at, 2), nullptr, 16)));
-    if (key.empty() || keyHex.size() % 2 != 0)
-        throw std::runtime_error("the public key is no hex string");
+    try
+    {
+        key = FirmwarePublicKeyFromSetting(keySetting);
+    }
+    catch (const std::exception& error)
+    {
+        throw std::runtime_error("the public key is not exactly one firmware public key: " + std::string(error.what()));
+    }
     int failed = 0;
     for (const std::string& file : files)
     {

@@ -1,4 +1,5 @@
 #include "device/firmware/Crypto.h"
+#include "device/firmware/EccPublicKey.h"
 #include "device/firmware/FirmwareContainer.h"
 #include "tests/support/TestSupport.h"
 #include "tools/firmware-image/FirmwareContainerWriter.h"
@@ -302,11 +303,45 @@ TEST_F(FirmwareContainerTest, AStreamCanBeReadAgainAfterAFailedAttempt)
 
 TEST_F(FirmwareContainerTest, AKeyThatCannotBeImportedIsAnInternalError)
 {
-    const std::vector<uint8_t> garbage = Pattern(53, 0x42);
-    for (std::span<const uint8_t> key : {std::span<const uint8_t>(garbage), std::span<const uint8_t>()})
+    // The library alone would import the last three as the suite's key: they start with it.
+    std::vector<uint8_t> keyAndZero = s_PublicKey;
+    keyAndZero.push_back(0x00);
+    std::vector<uint8_t> keyAndLineBreak = s_PublicKey;
+    keyAndLineBreak.push_back('\n');
+    struct Case
     {
-        g_FirmwarePublicKey = key;
-        EXPECT_EQ(InvalidMessage(ThreeSections()), "An internal error occurred.") << key.size();
+        const char* Name;
+        std::vector<uint8_t> Key;
+    };
+    const Case cases[] = {
+        {"garbage", Pattern(53, 0x42)},
+        {"no bytes", {}},
+        {"the key and a zero byte", keyAndZero},
+        {"the key and a line break", keyAndLineBreak},
+        {"the private key", s_Key->PrivateKey()},
+    };
+    for (const Case& c : cases)
+    {
+        g_FirmwarePublicKey = c.Key;
+        EXPECT_EQ(InvalidMessage(ThreeSections()), "An internal error occurred.") << c.Name;
+    }
+}
+
+// The library verifies a signature followed by stray bytes, so the record's length limit alone decides here.
+TEST_F(FirmwareContainerTest, ASignatureRecordLongerThan64BytesIsInvalidEvenWhenItsSignatureVerifies)
+{
+    const FirmwareContainerWriter signedPart = SectionsOnly();
+    const std::vector<uint8_t> signature = s_Key->Sign(signedPart.SignedDigest());
+    for (const std::size_t recordSize : {64u, 65u})
+    {
+        std::vector<uint8_t> record = signature;
+        record.resize(recordSize, 0x5A);
+        ASSERT_TRUE(EccPublicKey(s_PublicKey).Verifies(record, signedPart.SignedDigest())) << recordSize;
+
+        FirmwareContainerWriter writer = SectionsOnly();
+        writer.AddTrailer(kTrailer).AddSignatureRecord(record);
+        EXPECT_EQ(InvalidMessage(writer.Bytes()), recordSize <= 64 ? "accepted" : "The firmware file is invalid.")
+            << recordSize;
     }
 }
 

@@ -172,6 +172,28 @@ TEST_F(FirmwareUpdateTest, EmptyFirstSectionLeavesTheFirstCommandToTheNextSectio
     EXPECT_EQ(completed[0].Sections, Received({sections[1], sections[3]}));
 }
 
+// A container may come without a trailer: the final report then carries none, and says so with Length 0.
+TEST_F(FirmwareUpdateTest, ContainerWithoutATrailerEndsWithAFinalReportOfLengthZero)
+{
+    auto device = AddDevice(IdentityBuilder(DeviceModel::PV3).Version(1, 9, 9));
+    KnowDevice(*device);
+    const std::vector<FirmwareSection> sections{{0x11223344, Pattern(100, 1)}};
+    FirmwareContainerWriter writer("PVFW");
+    writer.AddSection(sections[0].Id, sections[0].Data).AddSignature(Key());
+
+    StartFirmwareUpdate(UpdateKind::Core, StreamOf(writer.Bytes()));
+
+    std::optional<UpdateOutcome> outcome = WaitForUpdateEnd();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->Error, std::nullopt);
+    EXPECT_EQ(Requests(*device),
+              (RequestList{{cmd::EnterLoader, 0, 0}, {cmd::ImageStart, 0, 104}, {cmd::ImageEnd, 0, 0}}));
+    std::vector<emulator::CompletedFirmware> completed = CompletedOf(*device, emulator::FirmwareTarget::Core);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].Sections, Received(sections));
+    EXPECT_TRUE(completed[0].Trailer.empty());
+}
+
 struct ContainerCheck
 {
     const char* Name;

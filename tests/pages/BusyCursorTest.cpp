@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,8 @@ protected:
     };
     std::mutex m_Mutex;
     std::vector<Request> m_Requests;
-    ForwardingBackend m_Watching{m_Backend, [this](auto report) { Observe(report); }};
+    ForwardingBackend m_Watching{
+        m_Backend, [this](std::span<const std::uint8_t, platform::HidConnection::ReportSize> report) { Observe(report); }};
 };
 
 TEST_F(BusyCursorTest, ShowsWhileTheWindowWaitsOnTheDeviceAndGoesBeforeAnyBox)
@@ -127,7 +129,9 @@ TEST_F(BusyCursorTest, ShowsWhileTheWindowWaitsOnTheDeviceAndGoesBeforeAnyBox)
         EXPECT_GT(busy, 0u) << "the import";
         EXPECT_FALSE(BusyCursorShown());
 
-        // The Unpair BT command.
+        // The Unpair BT command, which a joystick with a hub offers.
+        g_DeviceInfo.HubType = uint8_t(DeviceType::ZTC);
+        sheet.m_GeneralPage.UpdateOverview();
         Click(sheet.m_GeneralPage, IDC_UNPAIR_ALL);
         EXPECT_EQ(WithoutBusyCursor(busy), std::vector<int>()) << "Unpair BT";
         EXPECT_GT(busy, 0u) << "Unpair BT";

@@ -179,6 +179,7 @@ TEST_P(UnwrittenSettingsTest, ThePagesShowTheNewSettingsAndOneApplyWritesThemAll
                   IsImport(c.Run) ? QStringLiteral("12") : QString::number(DeviceSettings().Brightness));
         ASSERT_TRUE(sheet.SetActivePage(&sheet.m_StickPage));
         EXPECT_EQ(TextOf(sheet.m_StickPage, IDC_GESTURE_HOLD_TIME), IsImport(c.Run) ? QStringLiteral("1.005") : QStringLiteral("1"));
+        uitest::SaveSnapshot(sheet.GetWidget(), QStringLiteral("unwritten-") + QString::fromLatin1(c.Name));
         ASSERT_TRUE(sheet.SetActivePage(&sheet.m_SipAndPuffPage));
         EXPECT_EQ(TextOf(sheet.m_SipAndPuffPage, IDC_SCROLL_HOLD_TIME), IsImport(c.Run) ? QStringLiteral("4.007") : QStringLiteral("1"));
         EXPECT_TRUE(ApplyEnabled(sheet));

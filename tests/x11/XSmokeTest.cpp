@@ -309,10 +309,14 @@ TEST_F(XSmokeTest, TimesImportedAndAppliedWithAnotherEditReachTheDeviceUnchanged
     ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("alt+i")));
     QElapsedTimer timer;
     timer.start();
-    while (m_Server.MappedSinceWatch().empty() && timer.elapsed() < WindowTimeout)
+    std::vector<XWindow> mapped;
+    while (mapped.empty() && timer.elapsed() < WindowTimeout)
+    {
+        mapped = m_Server.MappedSinceWatch();
         QThread::msleep(50);
-    ASSERT_FALSE(m_Server.MappedSinceWatch().empty()) << "no file dialog";
-    m_Server.Focus(m_Server.MappedSinceWatch().front());
+    }
+    ASSERT_FALSE(mapped.empty()) << "no file dialog";
+    m_Server.Focus(mapped.front());
     QThread::msleep(300);
     ASSERT_TRUE(m_Server.TypeText(file));
     ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("Return")));

@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <exception>
 #include <string>
-#include <utility>
 
 namespace
 {

@@ -19,6 +19,7 @@
 #include "platform/ui/Resources.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/TaskDialog.h"
+#include "platform/ui/WaitCursor.h"
 #include "res/Resource.h"
 
 #include <algorithm>
@@ -55,6 +56,11 @@ public:
 bool IsJoystick(DeviceType type)
 {
     return type == DeviceType::PV3 || type == DeviceType::PV4;
+}
+
+bool SameSettings(const DeviceSettings& a, const DeviceSettings& b)
+{
+    return std::ranges::equal(a.Block(), b.Block()) && std::ranges::equal(a.Actions, b.Actions);
 }
 
 }  // namespace
@@ -186,7 +192,10 @@ BOOL CAppPropertySheet::OnInitDialog()
     RegisterForDeviceNotifications(m_NotificationWindow);
     try
     {
-        ReadDevice();
+        {
+            CWaitCursor wait;
+            ReadDevice();
+        }
         SettingsToPages();
     }
     catch (const std::exception&)
@@ -263,7 +272,12 @@ LRESULT CAppPropertySheet::OnDeviceChange(WPARAM event, LPARAM)
     if ((event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE) || !record)
         return 0;
 
-    const ConnectionState state = HandleDeviceChange(event, *record);
+    ConnectionState state;
+    {
+        // An arrival reads the device.
+        CWaitCursor wait;
+        state = HandleDeviceChange(event, *record);
+    }
     if (state == ConnectionState::Application && event == DBT_DEVICEARRIVAL)
     {
         m_AwaitingRestart = false;
@@ -319,6 +333,7 @@ LRESULT CAppPropertySheet::OnFirmwareUpdated(WPARAM coreUpdate, LPARAM)
     {
         try
         {
+            CWaitCursor wait;
             ReadDevice();
         }
         catch (const std::exception&)
@@ -335,6 +350,7 @@ void CAppPropertySheet::SetDefaultActions()
     try
     {
         g_Settings.ResetToDefaults(SettingsGroup::Actions);
+        CWaitCursor wait;
         WriteSettingsToDevice(false);
     }
     catch (const std::exception& e)
@@ -351,11 +367,16 @@ bool CAppPropertySheet::ApplySettings()
     if (active && !active->UpdateData(TRUE))
         return false;
     PagesToSettings();
-    MarkConfigurationCustomized();
+    // What a failed import or reset left to write, if nothing has replaced it since.
+    const bool unwritten = m_Unwritten && m_Unwritten->ChangeCount == g_SettingsChangeCount;
+    if (!unwritten || !SameSettings(m_Unwritten->Settings, g_Settings))
+        MarkConfigurationCustomized();
     LogSettings('W');
     try
     {
-        WriteSettingsToDevice(false);
+        CWaitCursor wait;
+        WriteSettingsToDevice(unwritten && m_Unwritten->ResetFirst);
+        m_Unwritten.reset();
         return true;
     }
     catch (const std::exception& e)
@@ -363,6 +384,16 @@ bool CAppPropertySheet::ApplySettings()
         ui::ShowMessageBox(this, FromAnsi(e.what()), ApplyCaption, MB_OK | MB_ICONERROR);
         return false;
     }
+}
+
+void CAppPropertySheet::ShowUnwrittenSettings(bool resetFirst)
+{
+    SettingsToPages();
+    LoadActivePage();
+    m_GeneralPage.UpdateOverview();
+    m_Unwritten = UnwrittenSettings{g_Settings, resetFirst, g_SettingsChangeCount};
+    for (CDevicePropertyPage* page : PageSet())
+        page->MarkModified();
 }
 
 void CAppPropertySheet::OnApplyNow()

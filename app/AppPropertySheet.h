@@ -7,6 +7,7 @@
 // follows from the device state alone, so a page that exists is shown exactly where the table puts it.
 #pragma once
 
+#include "model/DeviceSettings.h"
 #include "platform/ui/PropertySheet.h"
 
 // General page
@@ -29,6 +30,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class CDevicePropertyPage;
@@ -49,6 +51,10 @@ public:
     void SettingsToPages();
     // Writes the edited settings to the device; true when they reached it.
     bool ApplySettings();
+    // After an import or reset whose device write failed: the pages show the new settings in g_Settings and are
+    // marked modified. An Apply that sends them as they are finishes that write (starting with the device's own
+    // reset when the failed one did) and does not count as the user's edit of the configuration.
+    void ShowUnwrittenSettings(bool resetFirst);
     void ClearModified();
     // The active page's data exchange to its controls (which marks nothing modified).
     void LoadActivePage();
@@ -106,6 +112,15 @@ private:
     // Yes to the edge-gesture defaults after a core update waits for the device to come back.
     void SetDefaultActions();
     bool m_DefaultActionsPending = false;
+
+    // The settings of the failed write, valid while no other settings replaced them (the change count).
+    struct UnwrittenSettings
+    {
+        DeviceSettings Settings;
+        bool ResetFirst = false;
+        int ChangeCount = 0;
+    };
+    std::optional<UnwrittenSettings> m_Unwritten;
     platform::WindowHandle m_NotificationWindow = platform::NoWindow;
     bool m_AwaitingRestart = false;
 };

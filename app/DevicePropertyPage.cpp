@@ -12,11 +12,14 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/WaitCursor.h"
 #include "res/Resource.h"
 
 #include <QFile>
 
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 
 namespace
 {
@@ -131,6 +134,7 @@ void CDevicePropertyPage::EnableControlsByCheck(int checkId, const int* first, c
 
 void CDevicePropertyPage::MarkModified()
 {
+    // The program's own loads of the controls are not edits.
     if (s_Loading == 0 && IsDeviceIdentified())
         SetModified(TRUE);
 }
@@ -171,7 +175,17 @@ void CDevicePropertyPage::LoadSettings(const QString& path, bool askGroups)
     CAppPropertySheet* sheet = theApp.m_Sheet;
     if (sheet)
         sheet->PagesToSettings();
-    ApplyConfiguration(ToPath(path), groups);
+    try
+    {
+        CWaitCursor wait;
+        ApplyConfiguration(ToPath(path), groups);
+    }
+    catch (const ConfigurationWriteError& e)
+    {
+        if (sheet)
+            sheet->ShowUnwrittenSettings(path.isEmpty() && groups == SettingsGroup::All);
+        throw std::runtime_error(e.what() + std::string(UnwrittenSettingsNote));
+    }
     if (sheet)
     {
         sheet->SettingsToPages();

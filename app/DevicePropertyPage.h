@@ -42,7 +42,8 @@ public:
 
     // Replaces the chosen settings groups from the settings file at path (an empty path: resets them to their
     // defaults) and writes the settings to the device. With askGroups the Import Settings dialog chooses the groups
-    // (Cancel changes nothing). Throws the file's or the device's failure.
+    // (Cancel changes nothing). Throws the file's or the device's failure; after the device's, the pages show the
+    // new settings and are marked modified, so that Apply writes them.
     void LoadSettings(const QString& path, bool askGroups);
     // Asks for a settings file and loads it; a failure is shown under the title "Import Settings".
     void ImportSettings(bool askGroups);
@@ -60,6 +61,9 @@ public:
         ControlsLoad& operator=(const ControlsLoad&) = delete;
     };
 
+    // The modified rule: marks the page modified only while a device is identified.
+    void MarkModified();
+
     // The change handlers that the pages' message maps name.
     void OnSettingChanged();
     void OnCheckClicked();
@@ -72,11 +76,13 @@ protected:
     const MessageMap* GetMessageMap() const override;
 
 private:
-    // The modified rule: marks the page modified only while a device is identified.
-    void MarkModified();
-
     static inline int s_Loading = 0;
 };
+
+// Added to the message of an import or reset whose device write failed: the window shows the new settings, the
+// device may hold only some of them.
+inline constexpr const char* UnwrittenSettingsNote =
+    "\n\nThe device may now hold only part of the new settings. Click Apply to write all of them to the device.";
 
 // Shows the exception's text in the main sheet's error dialog under the title.
 void ShowException(const QString& title, const std::exception& e);

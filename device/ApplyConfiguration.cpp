@@ -25,10 +25,6 @@ void CopyConfigurationCode(const ConfigurationCode& from, ConfigurationCode& to)
 void ApplyConfiguration(const std::filesystem::path& path, int groups)
 {
     const bool allGroups = groups == SettingsGroup::All;
-    // A write that fails puts these back: the pages keep showing the values they had, and a later Apply must not
-    // send replaced groups that nobody saw.
-    const DeviceSettings settingsBefore = g_Settings;
-    const std::string nameBefore = g_ConfigurationName;
     // The code belongs to the device, not to any group: whatever the file or an initialiser holds, it is kept.
     ConfigurationCode savedCode;
     CopyConfigurationCode(g_Settings.ConfigurationCode, savedCode);
@@ -70,11 +66,9 @@ void ApplyConfiguration(const std::filesystem::path& path, int groups)
     {
         WriteSettingsToDevice(path.empty() && allGroups);
     }
-    catch (...)
+    catch (const std::exception& e)
     {
-        g_Settings = settingsBefore;
-        g_ConfigurationName = nameBefore;
-        throw;
+        throw ConfigurationWriteError(e.what());
     }
 }
 

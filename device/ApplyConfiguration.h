@@ -3,14 +3,24 @@
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
 
 // The name that marks the factory defaults without a built-in configuration.
 inline constexpr const char* HomeConfigurationName = "Home";
 
+// The settings were replaced but writing them failed: g_Settings and the configuration name hold the new settings,
+// and the device may hold any part of them. what() is the write's failure.
+class ConfigurationWriteError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Replaces the SettingsGroup bits in groups of g_Settings: from the settings file at path, or with an empty path from
 // the defaults (for all groups also the device's built-in configuration); names the configuration and writes the
-// settings to the device (after resetting the device's own settings for a factory reset). Throws the file's or the
-// write's failure; a file that fails to load changes neither the name nor the device.
+// settings to the device (after resetting the device's own settings for a factory reset). Throws the file's failure,
+// which changes neither the name nor the device, or the write's as a ConfigurationWriteError, which leaves the new
+// settings in place for the caller to show and write again.
 void ApplyConfiguration(const std::filesystem::path& path, int groups);
 
 // The user's own edits are applied: the factory name "Home" gives way to none; any other name is kept and marked

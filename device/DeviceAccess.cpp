@@ -3,6 +3,22 @@
 #include "device/DeviceDiscovery.h"
 #include "platform/HidBackend.h"
 
+#include <algorithm>
+#include <string>
+
+namespace
+{
+
+bool IsListed(platform::HidBackend& backend, const std::string& interfacePath)
+{
+    const auto interfaces = backend.EnumerateInterfaces();
+    return interfaces && std::any_of(interfaces->begin(), interfaces->end(), [&](const platform::HidInterfaceInfo& info) {
+               return info.InterfacePath == interfacePath;
+           });
+}
+
+}  // namespace
+
 bool IsDeviceFoundButNotOpened()
 {
     platform::HidBackend& backend = platform::GetHidBackend();
@@ -11,7 +27,9 @@ bool IsDeviceFoundButNotOpened()
         return false;
     for (const platform::HidInterfaceInfo& candidate : *interfaces)
     {
-        if (MatchHardwareId(candidate.HardwareId) && !backend.Open(candidate.InterfacePath))
+        // An interface that went away meanwhile (a device restarting into another form) is no refused access.
+        if (MatchHardwareId(candidate.HardwareId) && !backend.Open(candidate.InterfacePath) &&
+            IsListed(backend, candidate.InterfacePath))
             return true;
     }
     return false;

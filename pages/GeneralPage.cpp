@@ -11,6 +11,7 @@
 #include "model/DeviceSettings.h"
 #include "online/AppUpdateCheck.h"
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/WaitCursor.h"
 #include "res/Resource.h"
 
 #include <cstring>
@@ -352,7 +353,10 @@ LRESULT CGeneralPage::OnDeviceInput(WPARAM, LPARAM)
     {
         try
         {
-            ReadDeviceInfo();
+            {
+                CWaitCursor wait;
+                ReadDeviceInfo();
+            }
             UpdateOverview();
         }
         catch (const std::exception&)

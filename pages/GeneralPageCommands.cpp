@@ -17,6 +17,7 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Shell.h"
+#include "platform/ui/WaitCursor.h"
 #include "res/Resource.h"
 
 #include <QFile>
@@ -112,6 +113,7 @@ void CGeneralPage::OnUnpair()
     try
     {
         // The list changes when the device reports the freed slot.
+        CWaitCursor wait;
         UnpairHost(static_cast<uint8_t>(m_PairedHostList.GetItemData(selected)));
     }
     catch (const std::exception& e)
@@ -124,6 +126,7 @@ void CGeneralPage::OnUnpairAll()
 {
     try
     {
+        CWaitCursor wait;
         SendDeviceCommand(CmdUnpairAllHosts, true);
     }
     catch (const std::exception& e)

@@ -231,6 +231,7 @@ void CMaintenancePage::OnUpdateAllFirmware()
     if (RefuseWhileUpdating(IDC_UPDATE_ALL_FIRMWARE))
         return;
     theApp.m_UpdateAllFirmware = true;
+    CWaitCursor wait;
     ReadDevice();
 }
 
@@ -315,6 +316,7 @@ void CMaintenancePage::RunDeviceCommand(int controlId, DeviceCommand command, bo
 {
     try
     {
+        CWaitCursor wait;
         SendDeviceCommand(command, waitForAck);
     }
     catch (const std::exception& e)
@@ -376,6 +378,7 @@ void CMaintenancePage::ExchangeMessage(int controlId, const std::string& text, C
     std::string reply;
     try
     {
+        CWaitCursor wait;
         reply = ExchangeDeviceMessage(text);
     }
     catch (const std::exception& e)

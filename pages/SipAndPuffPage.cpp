@@ -1,6 +1,7 @@
 #include "pages/SipAndPuffPage.h"
 
 #include "app/TextConversion.h"
+#include "app/TimeConversion.h"
 #include "device/DeviceReport.h"
 #include "device/LiveData.h"
 #include "model/ActionCatalog.h"
@@ -9,25 +10,11 @@
 #include "platform/ui/DataExchange.h"
 #include "res/Resource.h"
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace
 {
-
-// Seconds as whole milliseconds: the product truncated toward zero, its low 16 bits kept (1.005 s gives 1004 ms).
-// A value a failed check left in a member (any double the user typed) still gives some 16-bit value.
-uint16_t SecondsToMilliseconds(double seconds)
-{
-    const double truncated = std::trunc(seconds * 1000.0);
-    if (!std::isfinite(truncated))
-        return 0;
-    double low = std::fmod(truncated, 65536.0);
-    if (low < 0)
-        low += 65536.0;
-    return static_cast<uint16_t>(low);
-}
 
 // The help-gesture time shown while the help gesture is off, so that ticking its box offers it.
 constexpr double HelpGestureDisplayDefault = 1.0;
@@ -180,12 +167,13 @@ void CSipAndPuffPage::SettingsToPage(const DeviceSettings& settings)
     m_StoredPressures = {m_PuffHighPressure, m_PuffLowPressure, m_ModeSelectDeadband, m_SipLowPressure,
                          m_SipHighPressure};
     m_CrossRate = settings.CrossRate;
-    m_IncompleteTime = settings.IncompleteTime * 0.001;
-    m_ResetTime = settings.ResetTime * 0.001;
-    m_ScrollHoldTime = settings.ScrollHoldTime * 0.001;
+    m_IncompleteTime = MillisecondsToSeconds(settings.IncompleteTime);
+    m_ResetTime = MillisecondsToSeconds(settings.ResetTime);
+    m_ScrollHoldTime = MillisecondsToSeconds(settings.ScrollHoldTime);
     m_ScrollRate = settings.ScrollRate;
     m_HelpGestureEnabled = settings.HelpGestureTime != 0;
-    m_HelpGestureTime = settings.HelpGestureTime != 0 ? settings.HelpGestureTime * 0.001 : HelpGestureDisplayDefault;
+    m_HelpGestureTime =
+        settings.HelpGestureTime != 0 ? MillisecondsToSeconds(settings.HelpGestureTime) : HelpGestureDisplayDefault;
 }
 
 void CSipAndPuffPage::PageToSettings(DeviceSettings& settings) const

@@ -1,6 +1,7 @@
 #include "pages/StickPage.h"
 
 #include "app/TextConversion.h"
+#include "app/TimeConversion.h"
 #include "device/DeviceState.h"
 #include "device/LiveData.h"
 #include "model/ActionCatalog.h"
@@ -9,7 +10,6 @@
 #include "platform/ui/DataExchange.h"
 #include "res/Resource.h"
 
-#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -25,28 +25,9 @@ double RecenterDisplayDefault()
 namespace
 {
 
-// The product truncated toward zero; a product no integer holds (never a validated value) gives 0.
-int64_t Truncated(double product)
-{
-    const double whole = std::trunc(product);
-    if (!(std::fabs(whole) < 9.0e18))
-        return 0;
-    return static_cast<int64_t>(whole);
-}
-
 constexpr int ModeRows = int(std::size(g_ModeActions)) - 1;
 
 }  // namespace
-
-uint16_t SecondsToMilliseconds(double seconds)
-{
-    return static_cast<uint16_t>(Truncated(seconds * 1000.0));
-}
-
-uint8_t SecondsToTenths(double seconds)
-{
-    return static_cast<uint8_t>(Truncated(seconds * 10.0));
-}
 
 uint8_t DefaultModeOfIndex(int index)
 {
@@ -115,10 +96,7 @@ void CStickPage::DoDataExchange(CDataExchange* dx)
     DDX_Text(dx, IDC_FULL_RANGE, m_FullRangeOfMotion);
     DDV_MinMaxInt(dx, m_FullRangeOfMotion, 0, 100);
     DDX_Text(dx, IDC_GESTURE_HOLD_TIME, m_GestureHoldTime);
-    // The device may hold a time below the edit's range (0 ms passes its own checks): kept as it is, not refused,
-    // until the user types another value.
-    if (!dx->m_bSaveAndValidate || std::abs(m_GestureHoldTime - m_StoredGestureHoldTime) >= StoredTimeTolerance)
-        DDV_MinMaxDouble(dx, m_GestureHoldTime, MinTime, MaxTime);
+    DDV_MinMaxDouble(dx, m_GestureHoldTime, MinTime, MaxTime);
     DDX_Control(dx, IDC_GESTURE_HOLD_SPIN, m_GestureHoldTimeSpin);
     DDX_Check(dx, IDC_RECENTER, m_RecenterEnabled);
     if (IsEditable(dx, IDC_RECENTER))
@@ -201,14 +179,13 @@ void CStickPage::SettingsToPage(const DeviceSettings& settings)
     m_ClickDeadband = settings.ClickDeadband;
 
     m_RecenterEnabled = settings.RecenterTime != 0;
-    m_RecenterTime = settings.RecenterTime != 0 ? settings.RecenterTime * 0.001 : RecenterDisplayDefault();
+    m_RecenterTime = settings.RecenterTime != 0 ? MillisecondsToSeconds(settings.RecenterTime) : RecenterDisplayDefault();
     m_InnerBandRepeatEnabled = settings.InnerBandRepeatTime != 0;
     m_InnerBandRepeatTime =
-        settings.InnerBandRepeatTime != 0 ? settings.InnerBandRepeatTime * 0.1 : InnerBandRepeatDisplayDefault;
+        settings.InnerBandRepeatTime != 0 ? TenthsToSeconds(settings.InnerBandRepeatTime) : InnerBandRepeatDisplayDefault;
 
-    m_GestureHoldTime = settings.GestureHoldTime * 0.001;
-    m_StoredGestureHoldTime = m_GestureHoldTime;
-    m_EdgeActivationTime = settings.EdgeActivationTime * 0.001;
+    m_GestureHoldTime = MillisecondsToSeconds(settings.GestureHoldTime);
+    m_EdgeActivationTime = MillisecondsToSeconds(settings.EdgeActivationTime);
     m_EdgeActivationDistance = settings.EdgeActivationDistance;
 
     m_DefaultTarget = settings.DefaultTarget;

@@ -27,8 +27,6 @@ public:
     int m_ResetZone = 0;
     int m_FullRangeOfMotion = 0;
     double m_GestureHoldTime = 0.0;
-    // The time as last loaded from the settings, in seconds.
-    double m_StoredGestureHoldTime = -1.0;
     CNumSpinCtrl m_GestureHoldTimeSpin;
     int m_RecenterEnabled = 0;
     double m_RecenterTime = 0.0;
@@ -70,8 +68,6 @@ namespace stick_page
 // The page's limits. The inner band repeat time ends where the device's tenths byte still holds a valid value.
 constexpr double MinTime = 0.1;
 constexpr double MaxTime = 60.0;
-// Half a millisecond: a time read back from its edit is the stored one.
-constexpr double StoredTimeTolerance = 0.0005;
 constexpr double MaxInnerBandRepeatTime = 10.0;
 constexpr double TimeStep = 0.1;
 
@@ -79,10 +75,6 @@ constexpr double TimeStep = 0.1;
 double RecenterDisplayDefault();
 constexpr double InnerBandRepeatDisplayDefault = 0.3;
 constexpr int ResetToDefaultsDisplayDefault = 5;
-
-// Seconds to the record's milliseconds and tenths: truncated toward zero, low 16 or 8 bits kept.
-uint16_t SecondsToMilliseconds(double seconds);
-uint8_t SecondsToTenths(double seconds);
 
 // The DeviceMode of a mode list index (0 = none; i = row i - 1 of the mode table), and the index of a mode: -1
 // when no row has it.

@@ -6,6 +6,8 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QRegularExpression>
+#include <QVariant>
+#include <QWidget>
 
 #include <climits>
 
@@ -56,6 +58,7 @@ CWnd* CDataExchange::PrepareCtrl(int id)
 {
     m_idLastControl = id;
     m_bEditLastControl = FALSE;
+    m_bLastControlUnchanged = false;
     return m_pDlgWnd->GetDlgItem(id);
 }
 
@@ -94,6 +97,33 @@ CWnd* ControlOrThrow(CDataExchange* dx, int id, bool edit)
     return control;
 }
 
+// The text a number edit was last given by the exchange and the value it showed, kept with the control so that they
+// go with its window.
+constexpr const char* ExchangedTextProperty = "ostrelan.exchangedText";
+constexpr const char* ExchangedValueProperty = "ostrelan.exchangedValue";
+
+template <typename Number>
+void ShowNumber(CWnd* control, const QString& text, Number value)
+{
+    control->SetWindowText(text);
+    control->GetWidget()->setProperty(ExchangedTextProperty, control->GetWindowText());
+    control->GetWidget()->setProperty(ExchangedValueProperty, QVariant::fromValue(value));
+}
+
+// True when the edit still shows what the exchange put there: the value is the one it showed, and passes its check.
+template <typename Number>
+bool KeepsExchangedNumber(CDataExchange* dx, CWnd* control, Number& value)
+{
+    const QWidget* widget = control->GetWidget();
+    const QVariant shown = widget->property(ExchangedTextProperty);
+    const QVariant shownValue = widget->property(ExchangedValueProperty);
+    if (!shown.isValid() || !shownValue.canConvert<Number>() || shown.toString() != control->GetWindowText())
+        return false;
+    value = shownValue.value<Number>();
+    dx->SetLastControlUnchanged();
+    return true;
+}
+
 }  // namespace
 
 void DDX_Text(CDataExchange* dx, int id, int& value)
@@ -101,9 +131,11 @@ void DDX_Text(CDataExchange* dx, int id, int& value)
     CWnd* control = ControlOrThrow(dx, id, true);
     if (!dx->m_bSaveAndValidate)
     {
-        control->SetWindowText(ui::FormatC("%d", value));
+        ShowNumber(control, ui::FormatC("%d", value), value);
         return;
     }
+    if (KeepsExchangedNumber(dx, control, value))
+        return;
     if (!ui::ParseInt(control->GetWindowText(), value))
     {
         AfxMessageBox(ui::ParseIntMessage, MB_OK | MB_ICONEXCLAMATION);
@@ -116,9 +148,11 @@ void DDX_Text(CDataExchange* dx, int id, double& value)
     CWnd* control = ControlOrThrow(dx, id, true);
     if (!dx->m_bSaveAndValidate)
     {
-        control->SetWindowText(ui::FormatReal(value));
+        ShowNumber(control, ui::FormatReal(value), value);
         return;
     }
+    if (KeepsExchangedNumber(dx, control, value))
+        return;
     if (!ui::ParseReal(control->GetWindowText(), value))
     {
         AfxMessageBox(ui::ParseRealMessage, MB_OK | MB_ICONEXCLAMATION);
@@ -179,7 +213,7 @@ void DDX_Control(CDataExchange* dx, int id, CWnd& control)
 
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum)
 {
-    if (!dx->m_bSaveAndValidate || (value >= minimum && value <= maximum))
+    if (!dx->m_bSaveAndValidate || dx->LastControlUnchanged() || (value >= minimum && value <= maximum))
         return;
     AfxMessageBox(ui::IntRangeMessage.arg(ui::FormatC("%d", minimum), ui::FormatC("%d", maximum)),
                   MB_OK | MB_ICONEXCLAMATION);
@@ -188,7 +222,7 @@ void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum)
 
 void DDV_MinMaxDouble(CDataExchange* dx, double value, double minimum, double maximum)
 {
-    if (!dx->m_bSaveAndValidate || (value >= minimum && value <= maximum))
+    if (!dx->m_bSaveAndValidate || dx->LastControlUnchanged() || (value >= minimum && value <= maximum))
         return;
     AfxMessageBox(ui::RealRangeMessage.arg(ui::FormatReal(minimum), ui::FormatReal(maximum)),
                   MB_OK | MB_ICONEXCLAMATION);

@@ -1,5 +1,9 @@
 // Data exchange between a dialog's members and its controls, and the checks of the values, with the framework's
 // number rules and messages. A failed check shows its message, puts the focus on the control and stops the exchange.
+//
+// A number edit whose text is still the text the exchange put there gives the value it showed, exactly and without
+// its check: a value the program loaded (one the device holds, perhaps outside what the dialog lets the user type)
+// stays until the user changes the text, and is then checked on what was typed.
 #pragma once
 
 #include "platform/ui/UiTypes.h"
@@ -41,6 +45,9 @@ public:
     // The control with the id, remembered as the one a failure focuses. Null when the dialog has no such control.
     CWnd* PrepareCtrl(int id);
     CWnd* PrepareEditCtrl(int id);
+    // Whether the last exchanged number edit still shows the text the exchange put there (saving only).
+    bool LastControlUnchanged() const { return m_bLastControlUnchanged; }
+    void SetLastControlUnchanged() { m_bLastControlUnchanged = true; }
     // Focuses the last prepared control (selecting an edit's text) and stops the exchange.
     [[noreturn]] void Fail();
 
@@ -48,6 +55,9 @@ public:
     CDialog* m_pDlgWnd;
     int m_idLastControl = 0;
     BOOL m_bEditLastControl = FALSE;
+
+private:
+    bool m_bLastControlUnchanged = false;
 };
 
 void DDX_Text(CDataExchange* dx, int id, int& value);
@@ -61,6 +71,6 @@ void DDX_CBString(CDataExchange* dx, int id, QString& value);
 // Binds the object to the control (once per window); its PreSubclassWindow runs.
 void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 
-// Checked when saving only.
+// Checked when saving only, and not for an edit the user has not changed.
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum);
 void DDV_MinMaxDouble(CDataExchange* dx, double value, double minimum, double maximum);

@@ -177,11 +177,14 @@ TEST_F(ApplyConfigurationTest, AFileThatFailsToLoadChangesNeitherNameNorCounterN
     EXPECT_TRUE(m_Device->Log().Entries().empty());
 }
 
-TEST_F(ApplyConfigurationTest, AFailedDeviceWriteLeavesTheSettingsAndTheirNameAsTheyWere)
+// Nothing is rolled back: the new settings and their name stay for the caller to show and write again, and the
+// failure says that it was the write's.
+TEST_F(ApplyConfigurationTest, AFailedDeviceWriteKeepsTheNewSettingsAndTheirName)
 {
     g_Settings.Brightness = 33;
     const std::filesystem::path file = m_Folder / "Bedroom.pelvoro";
     g_Settings.Save(file);
+    const uint8_t factory = DeviceSettings().Brightness;
     for (const std::filesystem::path& source : {std::filesystem::path(), file})
     {
         g_Settings.Brightness = 80;
@@ -189,11 +192,21 @@ TEST_F(ApplyConfigurationTest, AFailedDeviceWriteLeavesTheSettingsAndTheirNameAs
         g_ConfigurationName = "Kitchen";
         m_Device->Inject(emulator::Fault::FailCall(emulator::Transfer::SetFeature, emulator::command::Settings));
 
-        EXPECT_NE(ErrorOf([&] { ApplyConfiguration(source, SettingsGroup::All); }), "(nothing thrown)");
+        bool writeError = false;
+        try
+        {
+            ApplyConfiguration(source, SettingsGroup::All);
+        }
+        catch (const ConfigurationWriteError& e)
+        {
+            writeError = true;
+            EXPECT_STREQ(e.what(), "An error occurred when updating the device.");
+        }
+        EXPECT_TRUE(writeError) << source;
 
-        EXPECT_EQ(g_Settings.Brightness, 80) << source;
-        EXPECT_TRUE(IsCustomized()) << source;
-        EXPECT_EQ(g_ConfigurationName, "Kitchen") << source;
+        EXPECT_EQ(g_Settings.Brightness, source.empty() ? factory : 33) << source;
+        EXPECT_FALSE(IsCustomized()) << source;
+        EXPECT_EQ(g_ConfigurationName, source.empty() ? HomeConfigurationName : "Bedroom") << source;
     }
 }
 

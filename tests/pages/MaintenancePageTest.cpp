@@ -350,7 +350,8 @@ TEST_F(MaintenancePageTest, ResetAsksForTheGroupsAndAFailedWriteIsShownUnderRese
     EXPECT_EQ(Shown()[0].Kind, ui::PromptKind::Dialog);
     EXPECT_EQ(Shown()[1].Kind, ui::PromptKind::TaskDialog);
     EXPECT_EQ(Shown()[1].Caption, QStringLiteral("Reset"));
-    EXPECT_EQ(Shown()[1].Text, QString::fromUtf8(DeviceUpdateErrorText));
+    // The groups were replaced: the pages show them and the device may hold some of them.
+    EXPECT_EQ(Shown()[1].Text, QString::fromUtf8(DeviceUpdateErrorText) + QString::fromUtf8(UnwrittenSettingsNote));
 }
 
 TEST_F(MaintenancePageTest, ResetOfTheGeneralGroupWritesItsDefaultsToTheDevice)

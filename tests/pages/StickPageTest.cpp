@@ -2,6 +2,7 @@
 // the settings record and the device, its checks and their messages, its lists, the controls its check boxes enable,
 // and the live stick position.
 #include "app/ScreenDpi.h"
+#include "app/TimeConversion.h"
 #include "device/DeviceReport.h"
 #include "device/DeviceState.h"
 #include "device/LiveData.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <ostream>
 #include <vector>
@@ -286,12 +288,18 @@ TEST_P(StickAppliedTest, ApplyGivesTheDeviceTheConvertedValue)
 }
 
 const AppliedCase AppliedCases[] = {
-    {"RecenterOf1005SecondsGives1004Ms", {},
+    {"RecenterOf10049SecondsGives1004Ms", {},
+     [](CStickPage& p) {
+         SetChecked(p, IDC_RECENTER, true);
+         Type(p, IDC_RECENTER_TIME, "1.0049");
+     },
+     [](const DeviceSettings& s) { EXPECT_EQ(s.RecenterTime, 1004); }},
+    {"RecenterOf1005SecondsGives1005Ms", {},
      [](CStickPage& p) {
          SetChecked(p, IDC_RECENTER, true);
          Type(p, IDC_RECENTER_TIME, "1.005");
      },
-     [](const DeviceSettings& s) { EXPECT_EQ(s.RecenterTime, 1004); }},
+     [](const DeviceSettings& s) { EXPECT_EQ(s.RecenterTime, 1005); }},
     {"RecenterCheckedFromZeroOnPv4Gives200Ms", [](DeviceSettings& s) { s.RecenterTime = 0; },
      [](CStickPage& p) { SetChecked(p, IDC_RECENTER, true); },
      [](const DeviceSettings& s) { EXPECT_EQ(s.RecenterTime, 200); }},
@@ -683,17 +691,29 @@ TEST(StickPageModeMapping, IndexAndModeFollowTheModeTable)
     EXPECT_EQ(stick_page::DefaultModeOfIndex(5), 0);
 }
 
-TEST(StickPageConversions, SecondsAreTruncatedToMillisecondsAndTenths)
+// The digits past the unit go, exactly as written: no binary rounding error takes a millisecond or a tenth.
+TEST(TimeConversion, SecondsAreTruncatedToMillisecondsAndTenthsAsWritten)
 {
-    EXPECT_EQ(stick_page::SecondsToMilliseconds(1.005), 1004);
-    EXPECT_EQ(stick_page::SecondsToMilliseconds(0.3), 300);
-    EXPECT_EQ(stick_page::SecondsToMilliseconds(60.0), 60000);
-    EXPECT_EQ(stick_page::SecondsToMilliseconds(70.0), 70000 & 0xFFFF);  // low 16 bits
-    EXPECT_EQ(stick_page::SecondsToTenths(0.57), 5);
-    EXPECT_EQ(stick_page::SecondsToTenths(10.0), 100);
-    EXPECT_EQ(stick_page::SecondsToTenths(30.0), 300 & 0xFF);  // low 8 bits
-    EXPECT_EQ(stick_page::SecondsToMilliseconds(std::nan("")), 0);
-    EXPECT_EQ(stick_page::SecondsToMilliseconds(1e300), 0);
+    EXPECT_EQ(SecondsToMilliseconds(1.005), 1005);
+    EXPECT_EQ(SecondsToMilliseconds(1.0049), 1004);
+    EXPECT_EQ(SecondsToMilliseconds(4.007), 4007);
+    EXPECT_EQ(SecondsToMilliseconds(0.3), 300);
+    EXPECT_EQ(SecondsToMilliseconds(0.1 + 0.2), 300);  // 0.30000000000000004
+    EXPECT_EQ(SecondsToMilliseconds(0.0009999), 0);
+    EXPECT_EQ(SecondsToMilliseconds(-1.0049), uint16_t(-1004));
+    EXPECT_EQ(SecondsToMilliseconds(60.0), 60000);
+    EXPECT_EQ(SecondsToMilliseconds(70.0), 70000 & 0xFFFF);  // low 16 bits
+    EXPECT_EQ(SecondsToMilliseconds(1e-300), 0);
+    EXPECT_EQ(SecondsToMilliseconds(5e-324), 0);
+    EXPECT_EQ(SecondsToTenths(0.57), 5);
+    EXPECT_EQ(SecondsToTenths(0.7), 7);
+    EXPECT_EQ(SecondsToTenths(10.0), 100);
+    EXPECT_EQ(SecondsToTenths(30.0), 300 & 0xFF);  // low 8 bits
+    EXPECT_EQ(SecondsToMilliseconds(std::nan("")), 0);
+    EXPECT_EQ(SecondsToMilliseconds(std::numeric_limits<double>::infinity()), 0);
+    EXPECT_EQ(SecondsToMilliseconds(1e300), 0);  // 10^303 has no low bits set
+    EXPECT_EQ(MillisecondsToSeconds(1005), 1.005);
+    EXPECT_EQ(TenthsToSeconds(7), 0.7);
 }
 
 // --- The default target

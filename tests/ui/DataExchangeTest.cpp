@@ -170,6 +170,44 @@ TEST_F(DataExchangeTest, ValuesBeforeTheFailingOneAreStoredTheOthersKept)
     EXPECT_EQ(m_Dialog.m_Seconds, 9);
 }
 
+// A number the exchange put into an edit and the user left alone comes back exactly as shown, unchecked, even when the
+// dialog would not let it be typed; once the text changes it is read and checked, and the shown text typed again is
+// the shown value again. "Unchanged" is the same text, not a nearby number.
+TEST_F(DataExchangeTest, AnEditTheUserLeftAloneGivesTheValueItShowed)
+{
+    PromptScript prompts;
+    m_Dialog.m_Count = 250;
+    m_Dialog.m_Seconds = 0.0;
+    ASSERT_TRUE(m_Dialog.UpdateData(FALSE));
+    m_Dialog.m_Count = 1;
+    m_Dialog.m_Seconds = 9;
+    EXPECT_TRUE(m_Dialog.UpdateData(TRUE));
+    EXPECT_EQ(m_Dialog.m_Count, 250);
+    EXPECT_EQ(m_Dialog.m_Seconds, 0.0);
+    EXPECT_TRUE(prompts.Prompts().empty());
+
+    const char* const edits[][2] = {{"250", "1e-300"}, {"250", "0.0"}, {"250 ", "0"}, {"100", "0.05"}};
+    for (const auto& edit : edits)
+    {
+        m_Dialog.SetDlgItemText(IDC_NAME, QString::fromLatin1(edit[0]));
+        m_Dialog.SetDlgItemText(IDC_REAL, QString::fromLatin1(edit[1]));
+        prompts.ThenReturn(IDOK);
+        EXPECT_FALSE(m_Dialog.UpdateData(TRUE)) << edit[0] << " / " << edit[1];
+    }
+    ASSERT_EQ(prompts.Prompts().size(), 4u);
+    EXPECT_EQ(prompts.Prompts()[0].Text, QStringLiteral("Please enter a number between 0.1 and 60."));
+    EXPECT_EQ(prompts.Prompts()[1].Text, QStringLiteral("Please enter a number between 0.1 and 60."));
+    EXPECT_EQ(prompts.Prompts()[2].Text, QStringLiteral("Please enter an integer between 0 and 100."));
+    EXPECT_EQ(prompts.Prompts()[3].Text, QStringLiteral("Please enter a number between 0.1 and 60."));
+
+    m_Dialog.SetDlgItemText(IDC_NAME, QStringLiteral("250"));
+    m_Dialog.SetDlgItemText(IDC_REAL, QStringLiteral("0"));
+    EXPECT_TRUE(m_Dialog.UpdateData(TRUE));
+    EXPECT_EQ(m_Dialog.m_Count, 250);
+    EXPECT_EQ(m_Dialog.m_Seconds, 0.0);
+    EXPECT_EQ(prompts.Prompts().size(), 4u);
+}
+
 TEST_F(DataExchangeTest, OkEndsTheDialogOnlyWhenItsDataPass)
 {
     CNumbersDialog dialog;

@@ -1,11 +1,13 @@
 // The real executables in a real X server: the window the server maps, its pages, a screenshot of the screen, a second
-// start that raises the first window, and the installed program without a device.
+// start that raises the first window, the installed program without a device, and an import and Apply done with the
+// keyboard.
 #include "tests/e2e/EmulatedProgram.h"
 #include "tests/x11/XServer.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QThread>
@@ -273,6 +275,73 @@ TEST_F(XSmokeTest, TheProgramWithoutADeviceShowsTheNoDeviceWindow)
     // The program has no command channel; it is ended from outside, and must go.
     program.terminate();
     EXPECT_TRUE(program.waitForFinished(10000));
+}
+
+// A settings file imported through the file dialog, one other field changed and applied, all with the keyboard: every
+// time reaches the device as the file gave it, not a millisecond less.
+TEST_F(XSmokeTest, TimesImportedAndAppliedWithAnotherEditReachTheDeviceUnchanged)
+{
+    const QString file = m_Folders.Runtime() + QStringLiteral("/Times.pelvoro");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(R"({"Version": "1",
+ "Stick": {"GestureHoldTime": "1005", "RecenterTime": "1005", "EdgeActivationTime": "4007"},
+ "SipAndPuff": {"IncompleteTime": "1005", "ResetTime": "1005", "ScrollHoldTime": "4007", "HelpGestureTime": "4007"}})");
+    }
+    const std::pair<const char*, int> times[] = {
+        {"IncompleteTime", 1005}, {"ResetTime", 1005},          {"GestureHoldTime", 1005}, {"RecenterTime", 1005},
+        {"ScrollHoldTime", 4007}, {"EdgeActivationTime", 4007}, {"HelpGestureTime", 4007},
+    };
+
+    EmulatedProgram program(m_Folders);
+    const XWindow window = StartEmulated(program, {"--device", "pv3"});
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(DeviceRead(program.WaitForState(DeviceRead)));
+    auto setting = [&](const char* field) {
+        const QStringList lines = program.Command(QStringLiteral("setting %1").arg(QString::fromLatin1(field)));
+        return lines.isEmpty() ? QString() : lines.back().section(u'\t', 1);
+    };
+
+    // "Import Settings..." on the General page, then the file's path typed into the file dialog.
+    m_Server.WatchMaps();
+    m_Server.Focus(window);
+    ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("alt+i")));
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<XWindow> mapped;
+    while (mapped.empty() && timer.elapsed() < WindowTimeout)
+    {
+        mapped = m_Server.MappedSinceWatch();
+        QThread::msleep(50);
+    }
+    ASSERT_FALSE(mapped.empty()) << "no file dialog";
+    m_Server.Focus(mapped.front());
+    QThread::msleep(300);
+    ASSERT_TRUE(m_Server.TypeText(file));
+    ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("Return")));
+    timer.restart();
+    while (setting("GestureHoldTime") != QStringLiteral("1005") && timer.elapsed() < WindowTimeout)
+        QThread::msleep(100);
+    ASSERT_EQ(setting("GestureHoldTime"), QStringLiteral("1005")) << "the import did not reach the device";
+
+    // One other field: the brightness, then Apply.
+    const QString brightness = setting("Brightness") == QStringLiteral("55") ? QStringLiteral("56") : QStringLiteral("55");
+    m_Server.Focus(window);
+    ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("alt+b")));
+    ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(m_Server.TypeText(brightness));
+    ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("alt+a")));
+    timer.restart();
+    while (setting("Brightness") != brightness && timer.elapsed() < WindowTimeout)
+        QThread::msleep(100);
+    ASSERT_EQ(setting("Brightness"), brightness) << "Apply did not reach the device";
+
+    for (const auto& [field, milliseconds] : times)
+        EXPECT_EQ(setting(field), QString::number(milliseconds)) << field;
+
+    program.Command(QStringLiteral("quit"));
+    EXPECT_EQ(program.WaitForExit(), 0);
 }
 
 }  // namespace

@@ -245,6 +245,13 @@ void LinkWidget::SetFrameworkText(const QString& text)
     }
     html += plain(text.mid(position));
     setText(html);
+    RefreshAccessibleNames(this);
+}
+
+QString LinkWidget::ShownText() const
+{
+    static const QRegularExpression tag(QStringLiteral("</?a>"));
+    return QString(m_Text).remove(tag);
 }
 
 PushButtonWidget::PushButtonWidget(QWidget* parent) : QPushButton(parent)

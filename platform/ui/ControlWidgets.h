@@ -97,6 +97,8 @@ public:
     explicit LinkWidget(QWidget* parent);
     QString FrameworkText() const override { return m_Text; }
     void SetFrameworkText(const QString& text) override;
+    // The text as the user reads it, without the link markup.
+    QString ShownText() const;
 
 private:
     QString m_Text;

@@ -365,17 +365,24 @@ void ListBoxWidget::Quietly(const std::function<void()>& change)
     m_Quiet = outer;
 }
 
-ListViewWidget::ListViewWidget(QWidget* parent) : QTreeWidget(parent)
+ListViewWidget::ListViewWidget(QWidget* parent) : QTableWidget(parent)
 {
-    setRootIsDecorated(false);
-    setUniformRowHeights(true);
-    setItemsExpandable(false);
-    setAllColumnsShowFocus(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setColumnCount(0);
-    header()->setSectionsClickable(false);
-    header()->setStretchLastSection(false);
+    setTabKeyNavigation(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    // Rows as high as a line of the list's font, as a report view has them.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setStretchLastSection(false);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListViewWidget::OnSelectionChanged);
 }
 

@@ -15,7 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
-#include <QTreeWidget>
+#include <QTableWidget>
 
 #include <exception>
 #include <functional>
@@ -167,8 +167,10 @@ private:
     bool m_Quiet = false;
 };
 
-// A report-view list: every change of an item's selection notifies (LVN_ITEMCHANGED), by the user or the program.
-class ListViewWidget : public QTreeWidget
+// A report-view list: rows of cells under a header, one row chosen at a time; every change of an item's selection
+// notifies (LVN_ITEMCHANGED), by the user or the program. A table, so a screen reader reads it as rows with named
+// columns.
+class ListViewWidget : public QTableWidget
 {
 public:
     explicit ListViewWidget(QWidget* parent);

@@ -248,6 +248,19 @@ void LinkWidget::SetFrameworkText(const QString& text)
     RefreshAccessibleNames(this);
 }
 
+void LinkWidget::focusInEvent(QFocusEvent* event)
+{
+    QLabel::focusInEvent(event);
+    // Tab lands on the first link at once (Shift+Tab on the last), as on the original platform: the control is no
+    // stop of its own before its links. Without a link, moving on would leave the control.
+    if (!m_Text.contains(QStringLiteral("<a>")))
+        return;
+    if (event->reason() == Qt::TabFocusReason)
+        QLabel::focusNextPrevChild(true);
+    else if (event->reason() == Qt::BacktabFocusReason)
+        QLabel::focusNextPrevChild(false);
+}
+
 QString LinkWidget::ShownText() const
 {
     static const QRegularExpression tag(QStringLiteral("</?a>"));

@@ -100,6 +100,9 @@ public:
     // The text as the user reads it, without the link markup.
     QString ShownText() const;
 
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     QString m_Text;
 };

@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
+#include <qdrawutil.h>
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTimer>
@@ -208,6 +210,28 @@ bool GroupBoxWidget::event(QEvent* event)
         return true;
     }
     return QGroupBox::event(event);
+}
+
+void GroupBoxWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QFontMetrics metrics = fontMetrics();
+    const int middle = metrics.height() / 2;
+    // An etched frame, its top line through the middle of the caption's line.
+    qDrawShadeRect(&painter, rect().adjusted(0, middle, 0, 0), palette(), true);
+    const QString caption = title();
+    if (caption.isEmpty())
+        return;
+    // The caption stands a character in from the frame's left, the line broken behind it.
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine |
+                      (style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, this) ? Qt::TextShowMnemonic
+                                                                                        : Qt::TextHideMnemonic);
+    const int gap = metrics.horizontalAdvance(u' ') / 2 + 1;
+    QRect text = metrics.boundingRect(QRect(metrics.averageCharWidth() + gap, 0, width(), metrics.height()), flags,
+                                      caption);
+    text.setRight(std::min(text.right(), width() - metrics.averageCharWidth() - gap));
+    painter.fillRect(text.adjusted(-gap, 0, gap, 0), palette().brush(backgroundRole()));
+    style()->drawItemText(&painter, text, flags, palette(), isEnabled(), caption, QPalette::WindowText);
 }
 
 LinkWidget::LinkWidget(QWidget* parent) : QLabel(parent)

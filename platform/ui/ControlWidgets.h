@@ -74,7 +74,9 @@ private:
     bool m_DrawFailed = false;
 };
 
-// Group boxes have no focus of their own: their mnemonic focuses the next control of the dialog.
+// Group boxes have no focus of their own: their mnemonic focuses the next control of the dialog. The frame's top
+// line runs through the middle of the caption, as the templates' coordinates assume: a control placed just under
+// the caption sits inside the frame, not on its line.
 class GroupBoxWidget : public QGroupBox, public TextWidget
 {
 public:
@@ -85,6 +87,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     MnemonicTargets m_Targets;

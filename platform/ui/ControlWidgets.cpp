@@ -11,13 +11,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyle>
-#include <qdrawutil.h>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <qdrawutil.h>
 
 namespace ui
 {

@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFontMetrics>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QScreen>
@@ -52,13 +52,16 @@ void WidenToTheLine(QLabel* label)
     label->setMinimumWidth(std::min(line, text.width() + 1));
 }
 
-// The window wide enough for its whole title in a title bar, which often shows it in bold.
-void FitTheTitle(QWidget* window)
+// The window wide enough for its whole title in a title bar, which often shows it in bold, and never narrower than
+// its contents need.
+void FitTheTitle(QWidget* window, const QLayout& layout)
 {
     QFont font = window->font();
     font.setBold(true);
     const QFontMetrics metrics(font);
-    window->setMinimumWidth(metrics.horizontalAdvance(window->windowTitle()) + TitleBarButtonRoom * metrics.height());
+    window->setMinimumWidth(std::max(layout.totalMinimumSize().width(),
+                                     metrics.horizontalAdvance(window->windowTitle()) +
+                                         TitleBarButtonRoom * metrics.height()));
 }
 
 }  // namespace
@@ -138,7 +141,7 @@ INT_PTR CTaskDialog::DoModal(CWnd* owner)
         }
         // Room the title asks for goes to the message's column; the icons keep theirs.
         layout->setColumnStretch(1, 1);
-        FitTheTitle(&dialog);
+        FitTheTitle(&dialog, *layout);
         return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
     });
 }

@@ -77,6 +77,12 @@ void ApplyName(QWidget* widget)
         widget->setAccessibleName(ui::LabelName(widget));
         return;
     }
+    if (auto* link = dynamic_cast<ui::LinkWidget*>(widget))
+    {
+        // A link says where it leads with its own words, whatever stands before it.
+        widget->setAccessibleName(link->ShownText());
+        return;
+    }
     QWidget* source = ui::NameSource(widget);
     if (dynamic_cast<ui::StaticWidget*>(widget))
     {

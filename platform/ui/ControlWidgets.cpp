@@ -12,10 +12,12 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <qdrawutil.h>
 
 namespace ui
 {
@@ -210,6 +212,28 @@ bool GroupBoxWidget::event(QEvent* event)
     return QGroupBox::event(event);
 }
 
+void GroupBoxWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QFontMetrics metrics = fontMetrics();
+    const int middle = metrics.height() / 2;
+    // An etched frame, its top line through the middle of the caption's line.
+    qDrawShadeRect(&painter, rect().adjusted(0, middle, 0, 0), palette(), true);
+    const QString caption = title();
+    if (caption.isEmpty())
+        return;
+    // The caption stands a character in from the frame's left, the line broken behind it.
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine |
+                      (style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, this) ? Qt::TextShowMnemonic
+                                                                                        : Qt::TextHideMnemonic);
+    const int gap = metrics.horizontalAdvance(u' ') / 2 + 1;
+    QRect text = metrics.boundingRect(QRect(metrics.averageCharWidth() + gap, 0, width(), metrics.height()), flags,
+                                      caption);
+    text.setRight(std::min(text.right(), width() - metrics.averageCharWidth() - gap));
+    painter.fillRect(text.adjusted(-gap, 0, gap, 0), palette().brush(backgroundRole()));
+    style()->drawItemText(&painter, text, flags, palette(), isEnabled(), caption, QPalette::WindowText);
+}
+
 LinkWidget::LinkWidget(QWidget* parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -245,6 +269,26 @@ void LinkWidget::SetFrameworkText(const QString& text)
     }
     html += plain(text.mid(position));
     setText(html);
+    RefreshAccessibleNames(this);
+}
+
+void LinkWidget::focusInEvent(QFocusEvent* event)
+{
+    QLabel::focusInEvent(event);
+    // Tab lands on the first link at once (Shift+Tab on the last), as on the original platform: the control is no
+    // stop of its own before its links. Without a link, moving on would leave the control.
+    if (!m_Text.contains(QStringLiteral("<a>")))
+        return;
+    if (event->reason() == Qt::TabFocusReason)
+        QLabel::focusNextPrevChild(true);
+    else if (event->reason() == Qt::BacktabFocusReason)
+        QLabel::focusNextPrevChild(false);
+}
+
+QString LinkWidget::ShownText() const
+{
+    static const QRegularExpression tag(QStringLiteral("</?a>"));
+    return QString(m_Text).remove(tag);
 }
 
 PushButtonWidget::PushButtonWidget(QWidget* parent) : QPushButton(parent)
@@ -358,17 +402,24 @@ void ListBoxWidget::Quietly(const std::function<void()>& change)
     m_Quiet = outer;
 }
 
-ListViewWidget::ListViewWidget(QWidget* parent) : QTreeWidget(parent)
+ListViewWidget::ListViewWidget(QWidget* parent) : QTableWidget(parent)
 {
-    setRootIsDecorated(false);
-    setUniformRowHeights(true);
-    setItemsExpandable(false);
-    setAllColumnsShowFocus(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setColumnCount(0);
-    header()->setSectionsClickable(false);
-    header()->setStretchLastSection(false);
+    setTabKeyNavigation(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    // Rows as high as a line of the list's font, as a report view has them.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setStretchLastSection(false);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListViewWidget::OnSelectionChanged);
 }
 

@@ -15,7 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
-#include <QTreeWidget>
+#include <QTableWidget>
 
 #include <exception>
 #include <functional>
@@ -74,7 +74,9 @@ private:
     bool m_DrawFailed = false;
 };
 
-// Group boxes have no focus of their own: their mnemonic focuses the next control of the dialog.
+// Group boxes have no focus of their own: their mnemonic focuses the next control of the dialog. The frame's top
+// line runs through the middle of the caption, as the templates' coordinates assume: a control placed just under
+// the caption sits inside the frame, not on its line.
 class GroupBoxWidget : public QGroupBox, public TextWidget
 {
 public:
@@ -85,6 +87,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     MnemonicTargets m_Targets;
@@ -97,6 +100,11 @@ public:
     explicit LinkWidget(QWidget* parent);
     QString FrameworkText() const override { return m_Text; }
     void SetFrameworkText(const QString& text) override;
+    // The text as the user reads it, without the link markup.
+    QString ShownText() const;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QString m_Text;
@@ -165,8 +173,10 @@ private:
     bool m_Quiet = false;
 };
 
-// A report-view list: every change of an item's selection notifies (LVN_ITEMCHANGED), by the user or the program.
-class ListViewWidget : public QTreeWidget
+// A report-view list: rows of cells under a header, one row chosen at a time; every change of an item's selection
+// notifies (LVN_ITEMCHANGED), by the user or the program. A table, so a screen reader reads it as rows with named
+// columns.
+class ListViewWidget : public QTableWidget
 {
 public:
     explicit ListViewWidget(QWidget* parent);

@@ -651,16 +651,12 @@ int CHeaderCtrl::GetItemCount() const
 
 int CListCtrl::InsertColumn(int column, const QString& heading, int, int width)
 {
-    auto* list = As<QTreeWidget>(this);
+    auto* list = As<QTableWidget>(this);
     if (!list)
         return -1;
-    QStringList headings;
-    for (int i = 0; i < list->columnCount(); ++i)
-        headings << list->headerItem()->text(i);
-    int at = std::clamp(column, 0, int(headings.size()));
-    headings.insert(at, heading);
-    list->setColumnCount(int(headings.size()));
-    list->setHeaderLabels(headings);
+    int at = std::clamp(column, 0, list->columnCount());
+    list->insertColumn(at);
+    list->setHorizontalHeaderItem(at, new QTableWidgetItem(heading));
     if (width >= 0)
         list->setColumnWidth(at, width);
     return at;
@@ -668,7 +664,7 @@ int CListCtrl::InsertColumn(int column, const QString& heading, int, int width)
 
 int CListCtrl::GetColumnCount() const
 {
-    auto* list = As<QTreeWidget>(this);
+    auto* list = As<QTableWidget>(this);
     return list ? list->columnCount() : 0;
 }
 
@@ -677,7 +673,7 @@ BOOL CListCtrl::DeleteAllItems()
     auto* list = As<ui::ListViewWidget>(this);
     if (!list)
         return FALSE;
-    list->Quietly([&] { list->clear(); });
+    list->Quietly([&] { list->setRowCount(0); });
     return TRUE;
 }
 
@@ -687,70 +683,85 @@ void CListCtrl::SetItemCount(int)
 
 int CListCtrl::GetItemCount() const
 {
-    auto* list = As<QTreeWidget>(this);
-    return list ? list->topLevelItemCount() : 0;
+    auto* list = As<QTableWidget>(this);
+    return list ? list->rowCount() : 0;
 }
+
+namespace
+{
+
+// The item of a cell, made on first use: a row starts with its first cell only.
+QTableWidgetItem* Cell(QTableWidget* list, int row, int column)
+{
+    QTableWidgetItem* cell = list->item(row, column);
+    if (!cell)
+    {
+        cell = new QTableWidgetItem();
+        list->setItem(row, column, cell);
+    }
+    return cell;
+}
+
+}  // namespace
 
 int CListCtrl::InsertItem(int index, const QString& text)
 {
-    auto* list = As<QTreeWidget>(this);
+    auto* list = As<QTableWidget>(this);
     if (!list)
         return -1;
-    int at = std::clamp(index, 0, list->topLevelItemCount());
-    auto* item = new QTreeWidgetItem();
-    item->setText(0, text);
-    list->insertTopLevelItem(at, item);
+    int at = std::clamp(index, 0, list->rowCount());
+    list->insertRow(at);
+    Cell(list, at, 0)->setText(text);
     return at;
 }
 
 BOOL CListCtrl::SetItemText(int item, int subItem, const QString& text)
 {
-    auto* list = As<QTreeWidget>(this);
-    QTreeWidgetItem* row = list ? list->topLevelItem(item) : nullptr;
-    if (!row || subItem < 0 || subItem >= std::max(1, list->columnCount()))
+    auto* list = As<QTableWidget>(this);
+    if (!list || item < 0 || item >= list->rowCount() || subItem < 0 || subItem >= std::max(1, list->columnCount()))
         return FALSE;
-    row->setText(subItem, text);
+    if (list->columnCount() == 0)
+        list->setColumnCount(1);
+    Cell(list, item, subItem)->setText(text);
     return TRUE;
 }
 
 QString CListCtrl::GetItemText(int item, int subItem) const
 {
-    auto* list = As<QTreeWidget>(this);
-    QTreeWidgetItem* row = list ? list->topLevelItem(item) : nullptr;
-    return row ? row->text(subItem) : QString();
+    auto* list = As<QTableWidget>(this);
+    QTableWidgetItem* cell = list ? list->item(item, subItem) : nullptr;
+    return cell ? cell->text() : QString();
 }
 
 BOOL CListCtrl::SetItemData(int item, DWORD_PTR data)
 {
-    auto* list = As<QTreeWidget>(this);
-    QTreeWidgetItem* row = list ? list->topLevelItem(item) : nullptr;
-    if (!row)
+    auto* list = As<QTableWidget>(this);
+    if (!list || item < 0 || item >= list->rowCount())
         return FALSE;
-    row->setData(0, Qt::UserRole, QVariant::fromValue(qulonglong(data)));
+    Cell(list, item, 0)->setData(Qt::UserRole, QVariant::fromValue(qulonglong(data)));
     return TRUE;
 }
 
 DWORD_PTR CListCtrl::GetItemData(int item) const
 {
-    auto* list = As<QTreeWidget>(this);
-    QTreeWidgetItem* row = list ? list->topLevelItem(item) : nullptr;
-    return row ? DWORD_PTR(row->data(0, Qt::UserRole).toULongLong()) : 0;
+    auto* list = As<QTableWidget>(this);
+    QTableWidgetItem* cell = list ? list->item(item, 0) : nullptr;
+    return cell ? DWORD_PTR(cell->data(Qt::UserRole).toULongLong()) : 0;
 }
 
 int CListCtrl::GetSelectedItem() const
 {
-    auto* list = As<QTreeWidget>(this);
+    auto* list = As<QTableWidget>(this);
     if (!list)
         return -1;
-    const auto selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.front());
+    const QModelIndexList rows = list->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
 }
 
 BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask)
 {
-    auto* list = As<QTreeWidget>(this);
-    QTreeWidgetItem* row = list ? list->topLevelItem(item) : nullptr;
-    if (!row)
+    auto* list = As<QTableWidget>(this);
+    if (!list || item < 0 || item >= list->rowCount())
         return FALSE;
     QModelIndex index = list->model()->index(item, 0);
     if (mask & LVIS_FOCUSED)
@@ -764,25 +775,23 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask)
 
 UINT CListCtrl::GetItemState(int item, UINT mask) const
 {
-    auto* list = As<QTreeWidget>(this);
-    QTreeWidgetItem* row = list ? list->topLevelItem(item) : nullptr;
-    if (!row)
+    auto* list = As<QTableWidget>(this);
+    if (!list || item < 0 || item >= list->rowCount())
         return 0;
     UINT state = 0;
-    if (row->isSelected())
+    if (list->selectionModel()->isRowSelected(item, QModelIndex()))
         state |= LVIS_SELECTED;
-    if (list->currentItem() == row)
+    if (list->currentIndex().isValid() && list->currentIndex().row() == item)
         state |= LVIS_FOCUSED;
     return state & mask;
 }
 
 BOOL CListCtrl::EnsureVisible(int item, BOOL)
 {
-    auto* list = As<QTreeWidget>(this);
-    QTreeWidgetItem* row = list ? list->topLevelItem(item) : nullptr;
-    if (!row)
+    auto* list = As<QTableWidget>(this);
+    if (!list || item < 0 || item >= list->rowCount())
         return FALSE;
-    list->scrollToItem(row);
+    list->scrollTo(list->model()->index(item, 0));
     return TRUE;
 }
 

@@ -121,6 +121,9 @@ int IndicatorLabelIndex(const DialogTemplate& dialog, std::size_t index)
 // focus and says what it is about.
 int NameSourceIndex(const DialogTemplate& dialog, std::size_t index)
 {
+    // A link is named by its own text.
+    if (dialog.Items[index].Kind == ControlKind::SysLink)
+        return -1;
     const int label = LabelIndex(dialog, index);
     if (label >= 0 || index == 0)
         return label;

@@ -32,6 +32,13 @@ WPARAM VirtualKey(int key)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return VK_RETURN;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return VK_TAB;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
     default:
         return 0;
     }
@@ -59,8 +66,12 @@ private:
         MSG message;
         message.message = WM_KEYDOWN;
         message.wParam = VirtualKey(key->key());
+        // X gives Shift+Tab as a key of its own (Backtab, Shift held); on the original platform it is Tab with Shift.
+        Qt::KeyboardModifiers modifiers = key->modifiers();
+        if (key->key() == Qt::Key_Backtab)
+            modifiers |= Qt::ShiftModifier;
         bool outer = std::exchange(t_InKeyMessage, true);
-        Qt::KeyboardModifiers outerModifiers = std::exchange(t_KeyModifiers, key->modifiers());
+        Qt::KeyboardModifiers outerModifiers = std::exchange(t_KeyModifiers, modifiers);
         bool consumed = false;
         for (QPointer<QWidget> w = receiver; w && !consumed; w = w->parentWidget())
         {

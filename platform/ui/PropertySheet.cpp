@@ -258,25 +258,32 @@ void CPropertySheet::CreateSheetWindow()
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), root);
     QObject::connect(help, &QShortcut::activated, root,
                      [this] { ui::RunHandler([this] { OnCmdMsg(BN_CLICKED, ID_HELP); }); });
-    // Ctrl+Tab and Ctrl+Page Down go to the next page, Ctrl+Shift+Tab and Ctrl+Page Up to the previous, wrapping.
-    auto step = [this](int delta) {
-        if (GetPageCount() > 1)
-            SetActivePage((m_ActiveIndex + delta + GetPageCount()) % GetPageCount());
-    };
-    const std::pair<QKeyCombination, int> pageKeys[] = {{Qt::CTRL | Qt::Key_Tab, +1},
-                                                        {Qt::CTRL | Qt::Key_PageDown, +1},
-                                                        {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1},
-                                                        {Qt::CTRL | Qt::Key_PageUp, -1}};
-    for (auto [key, delta] : pageKeys)
-    {
-        auto* shortcut = new QShortcut(QKeySequence(key), root);
-        QObject::connect(shortcut, &QShortcut::activated, root, [step, delta] { step(delta); });
-    }
-
     AttachWidget(root, true, true);
     for (CPropertyPage* page : m_Pages)
         AddTab(page);
     QObject::connect(m_Tabs, &QTabBar::currentChanged, root, [this](int index) { OnTabChanged(index); });
+}
+
+BOOL CPropertySheet::PreTranslateMessage(MSG* message)
+{
+    // The keys of the sheet's own window only: a box it owns passes its keys up through the sheet too.
+    QWidget* focus = QApplication::focusWidget();
+    if (message->message != WM_KEYDOWN || !(GetKeyState(VK_CONTROL) & 0x8000) || !GetWidget() ||
+        (focus ? focus->window() : QApplication::activeWindow()) != GetWidget())
+        return CWnd::PreTranslateMessage(message);
+    const bool shift = GetKeyState(VK_SHIFT) & 0x8000;
+    int delta = 0;
+    if (message->wParam == VK_TAB)
+        delta = shift ? -1 : +1;
+    else if (message->wParam == VK_NEXT && !shift)
+        delta = +1;
+    else if (message->wParam == VK_PRIOR && !shift)
+        delta = -1;
+    if (delta == 0)
+        return CWnd::PreTranslateMessage(message);
+    if (GetPageCount() > 1)
+        SetActivePage((m_ActiveIndex + delta + GetPageCount()) % GetPageCount());
+    return TRUE;
 }
 
 void CPropertySheet::DestroySheetWindow()

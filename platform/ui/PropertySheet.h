@@ -88,6 +88,8 @@ public:
     // The sheet's buttons: OK, Cancel and Apply (ID_APPLY_NOW); F1 sends ID_HELP. Unless the message map takes
     // them, OK, Cancel and Apply do what the framework does.
     BOOL OnCmdMsg(UINT code, int id) override;
+    // Ctrl+Tab and Ctrl+Page Down go to the next page, Ctrl+Shift+Tab and Ctrl+Page Up to the previous, wrapping.
+    BOOL PreTranslateMessage(MSG* message) override;
 
 private:
     friend class CPropertyPage;

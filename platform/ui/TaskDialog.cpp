@@ -6,9 +6,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QStyle>
+
+#include <algorithm>
+#include <climits>
 
 namespace
 {
@@ -26,6 +31,37 @@ QIcon StandardIcon(TaskDialogIcon icon)
     default:
         return QIcon();
     }
+}
+
+// A desktop message box wraps its text at about this many average characters, so that a one-sentence message
+// takes one or two lines.
+constexpr int MessageLineCharacters = 64;
+// A title bar holds the window's icon and buttons beside the title: room of about this many lines of text.
+constexpr int TitleBarButtonRoom = 6;
+
+// The message's label as wide as its text needs, up to a message box's line.
+void WidenToTheLine(QLabel* label)
+{
+    const QFontMetrics metrics = label->fontMetrics();
+    int line = MessageLineCharacters * metrics.averageCharWidth();
+    // On a small screen the box keeps to half its width, as a message box does.
+    if (const QScreen* screen = QApplication::primaryScreen())
+        line = std::min(line, screen->availableGeometry().width() / 2);
+    const QRect text =
+        metrics.boundingRect(QRect(0, 0, line, INT_MAX / 2), Qt::AlignLeft | Qt::TextWordWrap, label->text());
+    label->setMinimumWidth(std::min(line, text.width() + 1));
+}
+
+// The window wide enough for its whole title in a title bar, which often shows it in bold, and never narrower than
+// its contents need.
+void FitTheTitle(QWidget* window, const QLayout& layout)
+{
+    QFont font = window->font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    window->setMinimumWidth(std::max(layout.totalMinimumSize().width(),
+                                     metrics.horizontalAdvance(window->windowTitle()) +
+                                         TitleBarButtonRoom * metrics.height()));
 }
 
 }  // namespace
@@ -83,6 +119,7 @@ INT_PTR CTaskDialog::DoModal(CWnd* owner)
         content->setTextFormat(Qt::PlainText);
         content->setWordWrap(true);
         content->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        WidenToTheLine(content);
         layout->addWidget(content, row++, 1);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
         QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -102,6 +139,9 @@ INT_PTR CTaskDialog::DoModal(CWnd* owner)
             QObject::connect(footer, &QLabel::linkActivated, &dialog, [&p](const QString& href) { p.ClickLink(href); });
             layout->addWidget(footer, row++, 1);
         }
+        // Room the title asks for goes to the message's column; the icons keep theirs.
+        layout->setColumnStretch(1, 1);
+        FitTheTitle(&dialog, *layout);
         return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
     });
 }

@@ -49,6 +49,9 @@ constexpr int VK_SHIFT = 0x10;
 constexpr int VK_CONTROL = 0x11;
 constexpr int VK_ESCAPE = 0x1B;
 constexpr int VK_RETURN = 0x0D;
+constexpr int VK_TAB = 0x09;
+constexpr int VK_PRIOR = 0x21;
+constexpr int VK_NEXT = 0x22;
 constexpr int VK_F1 = 0x70;
 
 // Window styles.

@@ -1,6 +1,8 @@
 """Walks the accessible tree of every page the sheet shows (found from its tab list) and of every other dialog
-template, and fails on a focusable control without a name, a name that is not its template label's, a control
-whose mnemonic is not its template's, and two controls of one window sharing a mnemonic where the template does not.
+template, and fails on a focusable control without a name, a name that is not its template label's, a link not
+named by its own text, a label or link that borrows a button's name, a report view that is not a table or list with
+named columns, a control whose mnemonic is not its template's, and two controls of one window sharing a mnemonic
+where the template does not.
 
     accessible_tree.py <ostrelan-emulated>
 """
@@ -10,6 +12,25 @@ import sys
 import pyatspi
 
 import atspi_harness as h
+
+# The columns the program gives its report views, by control id.
+EXPECTED_COLUMNS = {1065: ['Gesture', 'Actions']}
+
+
+def column_names(control):
+    """The names of a table's columns as a screen reader reads them, or None when it offers no table."""
+    try:
+        table = control.queryTable()
+    except NotImplementedError:
+        return None
+    names = []
+    for column in range(table.nColumns):
+        name = table.getColumnDescription(column)
+        if not name:
+            header = table.getColumnHeader(column)
+            name = header.name if header is not None else ''
+        names.append(name)
+    return names
 
 
 def check_window(root, template, where, extra=()):
@@ -37,6 +58,30 @@ def check_window(root, template, where, extra=()):
             if control.name not in accepted:
                 errors.append('%s is named "%s", its label "%s"' % (describe(index), control.name,
                                                                    h.label_name(items[source])))
+
+    # A link is named by its own text; no label or link takes the name of a button of its window.
+    buttons = {control.name for item, control in zip(items, controls)
+               if item['kind'] in (h.PUSH_BUTTON, h.DEF_PUSH_BUTTON) and control.name}
+    buttons |= {name for name, _ in extra}
+    for index, (item, control) in enumerate(zip(items, controls)):
+        if item['kind'] == h.SYS_LINK and control.name != h.link_text(item['text']):
+            errors.append('%s is named "%s", not by its own text "%s"' % (describe(index), control.name,
+                                                                         h.link_text(item['text'])))
+        if item['kind'] in (h.STATIC, h.SYS_LINK) and control.getRoleName() in ('label', 'link') and \
+                control.name in buttons and control.name != h.own_name(item):
+            errors.append('%s borrows the name "%s" of a button' % (describe(index), control.name))
+
+    # A report view is read as rows under named columns.
+    for index, (item, control) in enumerate(zip(items, controls)):
+        if item['kind'] != h.LIST_VIEW:
+            continue
+        names = column_names(control)
+        if names is None:
+            errors.append('%s offers no table of rows and columns' % describe(index))
+        elif item['id'] in EXPECTED_COLUMNS and names != EXPECTED_COLUMNS[item['id']]:
+            errors.append('%s has the columns %s, not %s' % (describe(index), names, EXPECTED_COLUMNS[item['id']]))
+        elif not all(names):
+            errors.append('%s has a column without a name: %s' % (describe(index), names))
 
     # What a screen reader reads as a control's label must be the template's: its naming label or a label whose
     # mnemonic reaches it.

@@ -31,7 +31,8 @@ ROLES = {
     EDIT: {'text', 'entry', 'paragraph', 'password text'},
     COMBO_BOX: {'combo box'},
     LIST_BOX: {'list', 'list box'},
-    LIST_VIEW: {'tree', 'tree table', 'table', 'list'},
+    # A report view: rows under named columns, not a tree.
+    LIST_VIEW: {'table', 'list'},
     UP_DOWN: {'spin button'},
     SLIDER: {'slider'},
     SYS_LINK: {'label', 'link'},
@@ -72,6 +73,16 @@ def mnemonic(text):
             i += 1
         i += 1
     return None
+
+
+def link_text(text):
+    """A link control's text as the user reads it: without its <a> markup."""
+    return re.sub(r'</?a>', '', text)
+
+
+def own_name(item):
+    """The name a control with text of its own shows."""
+    return link_text(item['text']) if item['kind'] == SYS_LINK else label_name(item)
 
 
 def takes_focus(item):

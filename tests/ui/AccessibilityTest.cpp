@@ -42,6 +42,7 @@ constexpr int IDC_FILTER = 2420;
 constexpr int IDC_GESTURES = 2421;
 constexpr int IDC_READ = 2422;
 constexpr int IDC_RESULT = 2423;
+constexpr int IDC_LICENSE = 2424;
 
 // The traps of real pages: a label without a mnemonic right before one with it, a spin beside its edit, a plain
 // static between a slider and its label, a group box as the only label of a list, "&&" in texts, a disabled
@@ -88,6 +89,9 @@ const DialogItem NamedItems[] = {
     {.Id = IDC_RESULT, .Kind = ControlKind::Edit, .X = 150, .Y = 200, .Cx = 90, .Cy = 12, .Style = ES_READONLY},
     {.Id = IDOK, .Kind = ControlKind::DefPushButton, .Text = "OK", .X = 150, .Y = 150, .Cx = 45, .Cy = 14},
     {.Id = IDCANCEL, .Kind = ControlKind::PushButton, .Text = "Cancel", .X = 200, .Y = 150, .Cx = 45, .Cy = 14},
+    // A link after a button, as in the About box: named by its own words.
+    {.Id = IDC_LICENSE, .Kind = ControlKind::SysLink, .Text = "<a>License</a>", .X = 200, .Y = 168, .Cx = 45,
+     .Cy = 10},
 };
 const DialogTemplate Dialogs[] = {
     {.Id = IDD_NAMED, .Caption = "Named", .Cx = 260, .Cy = 230, .Items = NamedItems},
@@ -185,10 +189,11 @@ const NameCase NameCases[] = {
     {"CheckBoxByItsText", IDC_LOG, "Log settings", QAccessible::CheckBox},
     {"EditAfterItsCheckBoxByTheCheckBoxsText", IDC_UNLABELLED, "Log settings", QAccessible::EditableText},
     {"ComboByItsLabel", IDC_FILTER, "Show:", QAccessible::ComboBox},
-    {"ListAfterItsComboByTheCombosName", IDC_GESTURES, "Show:", QAccessible::Tree},
+    {"ReportViewAfterItsComboByTheCombosNameAsATable", IDC_GESTURES, "Show:", QAccessible::Table},
     {"ResultAfterItsButtonByTheButtonsText", IDC_RESULT, "Read Range", QAccessible::EditableText},
     {"LabelWithoutMnemonic", IDC_FIRMWARE_LABEL, "Firmware version:", QAccessible::StaticText},
     {"DefaultButton", IDOK, "OK", QAccessible::Button},
+    {"LinkByItsOwnTextNotTheButtonBeforeIt", IDC_LICENSE, "License", QAccessible::StaticText},
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, NameTest, ::testing::ValuesIn(NameCases),
@@ -198,6 +203,8 @@ TEST_F(AccessibilityTest, NamesFollowTheTextsTheProgramSets)
 {
     m_Dialog.SetDlgItemText(IDC_LEVEL_LABEL, QStringLiteral("&Level && more:"));
     EXPECT_EQ(Name(IDC_LEVEL), QStringLiteral("Level & more:"));
+    m_Dialog.SetDlgItemText(IDC_LICENSE, QStringLiteral("Read the <a>terms</a> of use"));
+    EXPECT_EQ(Name(IDC_LICENSE), QStringLiteral("Read the terms of use"));
     EXPECT_EQ(Name(IDC_LEVEL_SPIN), QStringLiteral("Level & more:"));
 
     m_Dialog.SetDlgItemText(IDC_GROUP, QStringLiteral("Pelvoro 3 hosts"));
@@ -311,7 +318,7 @@ TEST_F(AccessibilityTest, TabVisitsTheControlsInTemplateOrderSkippingDisabledOne
     // The multi-line edit lets Tab go on; the labels, the spin, the group box and the statics are no tab stops.
     const std::vector<int> expected{IDC_LEVEL,  IDC_SPEED, IDC_HOSTS, IDC_TEST, IDC_STATUS, IDC_LOG, IDC_UNLABELLED,
                                     IDC_AFTER, IDC_RUNTIME_EDIT, IDC_FILTER, IDC_GESTURES, IDC_READ, IDC_RESULT,
-                                    IDOK, IDCANCEL, IDC_LEVEL, IDC_SPEED};
+                                    IDOK, IDCANCEL, IDC_LICENSE, IDC_LEVEL, IDC_SPEED};
     std::vector<int> visited{FocusedId()};
     while (visited.size() < expected.size())
     {
@@ -325,7 +332,7 @@ TEST_F(AccessibilityTest, TabVisitsTheControlsInTemplateOrderSkippingDisabledOne
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(FocusedId(), IDC_LEVEL);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(FocusedId(), IDCANCEL);
+    EXPECT_EQ(FocusedId(), IDC_LICENSE);
 }
 
 struct EnterEscapeCase

@@ -291,6 +291,8 @@ TEST_P(PageKeyTest, MoveBetweenThePagesFromInsideAPageAndWrap)
     });
 }
 
+// The keys as an X server gives them: Shift+Tab is Backtab with Shift (and Ctrl) held. Some platforms give Tab with
+// Shift instead; the sheet takes both.
 const PageKeyCase PageKeyCases[] = {
     {"CtrlTabNext", 0, Qt::CTRL | Qt::Key_Tab, 1},
     {"CtrlTabWrapsToTheFirst", 2, Qt::CTRL | Qt::Key_Tab, 0},
@@ -298,6 +300,7 @@ const PageKeyCase PageKeyCases[] = {
     {"CtrlPageDownWraps", 2, Qt::CTRL | Qt::Key_PageDown, 0},
     {"CtrlShiftTabPrevious", 1, Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 0},
     {"CtrlShiftTabWrapsToTheLast", 0, Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 2},
+    {"CtrlShiftTabAsTabWithShift", 2, Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, 1},
     {"CtrlPageUpPrevious", 2, Qt::CTRL | Qt::Key_PageUp, 1},
     {"CtrlPageUpWraps", 0, Qt::CTRL | Qt::Key_PageUp, 2},
 };

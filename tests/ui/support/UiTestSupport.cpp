@@ -16,7 +16,9 @@ void EnsureApplication()
 {
     if (QApplication::instance())
         return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform, with the options a test run gives it (a screen of its own).
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "ostrelan-test";
     static char* argv[] = {name, nullptr};

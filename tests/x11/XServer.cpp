@@ -8,6 +8,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -299,6 +302,91 @@ std::vector<XWindow> XServer::MappedSinceWatch()
             mapped.push_back(event.xmap.window);
     }
     return mapped;
+}
+
+unsigned char XServer::KeyFor(unsigned long symbol, bool& shifted)
+{
+    shifted = false;
+    const KeyCode key = XKeysymToKeycode(m_Display, symbol);
+    if (key == 0)
+        return 0;
+    shifted = XkbKeycodeToKeysym(m_Display, key, 0, 0) != symbol && XkbKeycodeToKeysym(m_Display, key, 0, 1) == symbol;
+    return key;
+}
+
+bool XServer::PressKeys(const QString& combination)
+{
+    static const std::pair<const char*, const char*> modifiers[] = {
+        {"ctrl", "Control_L"}, {"shift", "Shift_L"}, {"alt", "Alt_L"}, {"super", "Super_L"}};
+    std::vector<KeyCode> keys;
+    for (const QString& part : combination.split(QLatin1Char('+')))
+    {
+        QByteArray name = part.toLatin1();
+        for (const auto& [alias, symbolName] : modifiers)
+            if (part.compare(QLatin1String(alias), Qt::CaseInsensitive) == 0)
+                name = symbolName;
+        const KeySym symbol = XStringToKeysym(name.constData());
+        bool shifted = false;
+        const KeyCode key = symbol == NoSymbol ? 0 : KeyFor(symbol, shifted);
+        if (key == 0)
+            return false;
+        keys.push_back(key);
+    }
+    for (KeyCode key : keys)
+        XTestFakeKeyEvent(m_Display, key, True, CurrentTime);
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+        XTestFakeKeyEvent(m_Display, *it, False, CurrentTime);
+    Sync();
+    return true;
+}
+
+bool XServer::TypeText(const QString& text)
+{
+    const KeyCode shift = XKeysymToKeycode(m_Display, XK_Shift_L);
+    for (const QChar character : text)
+    {
+        // Latin-1 characters are their own key symbols.
+        const KeySym symbol = character.unicode() < 0x100 ? KeySym(character.unicode()) : NoSymbol;
+        bool shifted = false;
+        const KeyCode key = symbol == NoSymbol ? 0 : KeyFor(symbol, shifted);
+        if (key == 0)
+            return false;
+        if (shifted)
+            XTestFakeKeyEvent(m_Display, shift, True, CurrentTime);
+        XTestFakeKeyEvent(m_Display, key, True, CurrentTime);
+        XTestFakeKeyEvent(m_Display, key, False, CurrentTime);
+        if (shifted)
+            XTestFakeKeyEvent(m_Display, shift, False, CurrentTime);
+        Sync();
+    }
+    return true;
+}
+
+void XServer::Click(const QPoint& point, int button)
+{
+    XTestFakeMotionEvent(m_Display, DefaultScreen(m_Display), point.x(), point.y(), CurrentTime);
+    XTestFakeButtonEvent(m_Display, unsigned(button), True, CurrentTime);
+    XTestFakeButtonEvent(m_Display, unsigned(button), False, CurrentTime);
+    Sync();
+}
+
+void XServer::Focus(XWindow window)
+{
+    XSetInputFocus(m_Display, window, RevertToPointerRoot, CurrentTime);
+    Sync();
+}
+
+void XServer::RequestClose(XWindow window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = Intern("WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(Intern("WM_DELETE_WINDOW"));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_Display, window, False, NoEventMask, &event);
+    Sync();
 }
 
 QImage XServer::Screenshot()

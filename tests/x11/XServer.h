@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
@@ -50,12 +51,27 @@ public:
     // The top-level windows mapped since WatchMaps().
     std::vector<XWindow> MappedSinceWatch();
 
+    // Real input, through the server's XTEST extension, as a keyboard and a mouse give it.
+    // Presses a combination such as "ctrl+shift+Tab", "Escape" or "alt+o" (key names as X names them; modifiers
+    // ctrl, shift, alt, super), then releases it in reverse order. False when a key is not on the server's keyboard.
+    bool PressKeys(const QString& combination);
+    // Types the text key by key, with Shift where the keyboard needs it. False when a character has no key.
+    bool TypeText(const QString& text);
+    // Moves the pointer to the point on the screen and clicks the button there.
+    void Click(const QPoint& point, int button = 1);
+    // Gives the window the keyboard focus, as a window manager would on a click into it (none runs here).
+    void Focus(XWindow window);
+    // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
+    void RequestClose(XWindow window);
+
     // The whole screen as the server holds it.
     QImage Screenshot();
 
 private:
     void Sync();
     unsigned long Intern(const char* name);
+    // The key that gives this symbol, with whether Shift is needed for it; 0 when none does.
+    unsigned char KeyFor(unsigned long symbol, bool& shifted);
 
     pid_t m_Pid = -1;
     _XDisplay* m_Display = nullptr;

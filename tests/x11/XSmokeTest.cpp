@@ -216,6 +216,29 @@ TEST_F(XSmokeTest, ASecondStartRaisesTheFirstWindowAndMapsNoneOfItsOwn)
     EXPECT_EQ(first.WaitForExit(), 0);
 }
 
+// The window closed by the keyboard's Escape and by the window manager's close request: the program ends.
+class XCloseTest : public XSmokeTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(XCloseTest, ClosingTheWindowEndsTheProgram)
+{
+    EmulatedProgram program(m_Folders);
+    const XWindow window = StartEmulated(program, {"--device", "pv3"});
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(DeviceRead(program.WaitForState(DeviceRead)));
+
+    m_Server.Focus(window);
+    if (QString::fromLatin1(GetParam()) == QStringLiteral("Escape"))
+        ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("Escape")));
+    else
+        m_Server.RequestClose(window);
+    EXPECT_EQ(program.WaitForExit(10000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, XCloseTest, ::testing::Values("Escape", "CloseRequest"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 // The installed program finds no device here (the Linux backend sees no hidraw node of the family). It has no
 // command channel, so its window is compared with the emulator-backed program's without a device, whose state line
 // the test reads: the same pixels, the same "No Ostrelan device connected.".

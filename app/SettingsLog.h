@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <exception>
-
 #include <filesystem>
 #include <string>
 #include <string_view>

@@ -48,7 +48,8 @@ namespace
 {
 
 // Qt's own dialog would add the default suffix to every name without one, even to a file that exists as chosen;
-// here a name gets it only when it does not exist as typed, before the dialog insists on an existing file.
+// an open dialog here adds it only to a name that does not exist as typed, before the dialog insists on an existing
+// file. A save dialog passes no extension and keeps Qt's suffix.
 class OpenFileDialog : public QFileDialog
 {
 public:

@@ -373,8 +373,10 @@ TEST_P(ChosenFileTest, ReadsExactlyTheChosenFileOrRefusesItAtOnce)
 
     RunSheet([&](CAppPropertySheet& sheet) {
         ASSERT_TRUE(WaitUntil([&] { return IsDeviceReady() && sheet.GetPageIndex(&sheet.m_MaintenancePage) >= 0; }));
-        // The Maintenance page takes no live data, so the device is quiet until the command speaks to it.
-        ASSERT_TRUE(sheet.SetActivePage(&sheet.m_MaintenancePage));
+        // The page of the command is shown, as the person sees it.
+        ASSERT_TRUE(sheet.SetActivePage(command == Command::GeneralImport
+                                            ? static_cast<CPropertyPage*>(&sheet.m_GeneralPage)
+                                            : &sheet.m_MaintenancePage));
         Settle(100);
         const DeviceSettings settingsBefore = g_Settings;
         const emulator::SettingsStore storedBefore = device->GetSettings();

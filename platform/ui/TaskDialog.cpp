@@ -82,6 +82,9 @@ INT_PTR CTaskDialog::DoModal(CWnd* owner)
         auto* content = new QLabel(m_Content, &dialog);
         content->setTextFormat(Qt::PlainText);
         content->setWordWrap(true);
+        // A wrapped label alone would take the narrowest width its words allow; a message naming a file then
+        // stands in a column of a few words. The desktop's task dialogs keep lines of about fifty characters.
+        content->setMinimumWidth(content->fontMetrics().averageCharWidth() * 50);
         content->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(content, row++, 1);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);

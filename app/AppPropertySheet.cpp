@@ -427,7 +427,7 @@ void CAppPropertySheet::LogSettings(char kind)
     }
     catch (const std::exception& e)
     {
-        ui::ShowMessageBox(this, FromAnsi(e.what()), ApplyCaption, MB_OK | MB_ICONERROR);
+        ui::ShowMessageBox(this, SettingsLogFailureText(e), ApplyCaption, MB_OK | MB_ICONERROR);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "app/SettingsLog.h"
 
+#include "app/TextConversion.h"
 #include "device/DeviceState.h"
+#include "model/ChosenFile.h"
 #include "model/DeviceSettings.h"
 
 #include <QFile>
@@ -62,4 +64,15 @@ std::filesystem::path WriteSettingsLogCopy(char kind)
         SettingsLogFolder() / SettingsLogFileName(g_SerialNumber, QDateTime::currentDateTime(), kind);
     g_Settings.Save(path);
     return path;
+}
+
+QString SettingsLogFailureText(const std::exception& failure)
+{
+    // Shown before the settings go to the device: it must not read as though they had not.
+    const QString unaffected = QStringLiteral("\n\nOnly the copy is missing; the settings themselves are not affected.");
+    if (const auto* file = dynamic_cast<const FileError*>(&failure))
+        return QStringLiteral("The settings log copy \"%1\" could not be written: %2.")
+                   .arg(QFile::decodeName(file->Path().c_str()), FromAnsi(file->Cause())) +
+               unaffected;
+    return QStringLiteral("The settings log copy could not be written: %1").arg(FromAnsi(failure.what())) + unaffected;
 }

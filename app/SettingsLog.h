@@ -6,7 +6,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
 
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -21,3 +23,6 @@ std::filesystem::path SettingsLogFolder();
 // Writes g_Settings as a copy of the kind, named by g_SerialNumber and the local time now, and returns its path.
 // Throws the settings file's failure.
 std::filesystem::path WriteSettingsLogCopy(char kind);
+
+// What the user reads when a copy could not be written: that only the copy is missing, and why.
+QString SettingsLogFailureText(const std::exception& failure);

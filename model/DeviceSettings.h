@@ -100,8 +100,9 @@ struct DeviceSettings
     void Validate();
     void Validate(DeviceType type);
 
-    // The settings file (JSON). Load reads the chosen groups and validates; both throw
-    // boost::property_tree::json_parser_error with the reader's or writer's message.
+    // The settings file (JSON). Load reads the chosen groups and validates; it throws FileError (model/ChosenFile.h)
+    // for a file it cannot read and boost::property_tree::json_parser_error, naming the file, for one it cannot
+    // parse. Save throws FileError saying why the file could not be written.
     void Load(const std::filesystem::path& path, int groups);
     void Save(const std::filesystem::path& path) const;
     // Sets or clears `bit` of Flags when `key` holds a bool; otherwise leaves Flags alone.

@@ -1,6 +1,7 @@
 #include "model/SettingsFile.h"
 
 #include "device/DeviceState.h"
+#include "model/ChosenFile.h"
 #include "model/Utf8.h"
 
 #include <boost/property_tree/json_parser.hpp>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -253,21 +253,9 @@ void CheckNesting(std::string_view text)
     }
 }
 
-std::string ReadFileText(const fs::path& path)
+[[noreturn]] void ThrowWriteError(const fs::path& path, int error)
 {
-    // A file that cannot be opened reads as empty, which the parser rejects.
-    std::ifstream in(path, std::ios::binary);
-    std::string text;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    // So is one that fails part way (a folder, an I/O error): a partial text is no settings file.
-    return in.bad() ? std::string() : text;
-}
-
-[[noreturn]] void ThrowWriteError()
-{
-    throw json_parser_error("write error", "", 0);
+    throw FileError(path, FileError::Operation::Write, SystemErrorText(error));
 }
 
 // Writes `text` into a new file beside `path` and renames it over `path`, so that a failed write leaves
@@ -284,7 +272,7 @@ void ReplaceFileContents(const fs::path& path, const std::string& text)
     }
     // The rename needs only the folder's rights; a file the user may not write is refused as opening it would be.
     if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT)
-        ThrowWriteError();
+        ThrowWriteError(path, errno);
 
     std::random_device random;
     fs::path temporary;
@@ -296,18 +284,21 @@ void ReplaceFileContents(const fs::path& path, const std::string& text)
         temporary = target;
         temporary += suffix;
         file = std::fopen(temporary.c_str(), "wbx");  // never an existing file or link
+        const int openError = errno;
         if (!file && !fs::exists(fs::symlink_status(temporary, error)))
-            ThrowWriteError();
+            ThrowWriteError(path, openError);
     }
     if (!file)
-        ThrowWriteError();
+        ThrowWriteError(path, EEXIST);
 
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+    const int writeError = errno;
     const bool closed = std::fclose(file) == 0;
+    const int closeError = errno;
     if (!written || !closed)
     {
         fs::remove(temporary, error);
-        ThrowWriteError();
+        ThrowWriteError(path, !written ? writeError : closeError);
     }
     // Keep the access rights of the file being replaced.
     const fs::file_status existing = fs::status(target, error);
@@ -316,8 +307,9 @@ void ReplaceFileContents(const fs::path& path, const std::string& text)
     fs::rename(temporary, target, error);
     if (error)
     {
+        const int renameError = error.value();
         fs::remove(temporary, error);
-        ThrowWriteError();
+        ThrowWriteError(path, renameError);
     }
 }
 
@@ -481,7 +473,16 @@ std::string FormatSettingsText(const DeviceSettings& settings)
 void DeviceSettings::Load(const fs::path& path, int groups)
 {
     // The whole file is parsed before any field changes.
-    const ptree tree = ParseSettingsText(ReadFileText(path));
+    const std::string text = ReadChosenFile(path, g_MaxSettingsFileSize);
+    ptree tree;
+    try
+    {
+        tree = ParseSettingsText(text);
+    }
+    catch (const json_parser_error& e)
+    {
+        throw json_parser_error(e.message(), path.string(), e.line());
+    }
     LoadSettingsTree(*this, tree, groups, g_DeviceType);
 }
 

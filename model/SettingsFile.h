@@ -6,9 +6,13 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// The largest settings file read: one holds a few kilobytes.
+constexpr std::size_t g_MaxSettingsFileSize = std::size_t(4) << 20;
 
 // Direction words of the legacy "Gestures" section: ("Up", "North"), ("Right", "East"), ("Down", "South"), ("Left", "West").
 struct LegacyDirectionName

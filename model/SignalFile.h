@@ -20,13 +20,13 @@ enum class SignalFileStatus
 struct SignalFile
 {
     SignalFileStatus Status = SignalFileStatus::CannotRead;
-    std::string Text;  // UTF-8; empty unless read
+    std::string Text;   // UTF-8; empty unless read
+    std::string Error;  // unless read: what went wrong, naming the file
 };
 
 // The text of signal file bytes: they end at the first zero byte, line breaks and all other characters stay, and
 // malformed UTF-8 becomes U+FFFD.
 std::string SignalTextFromBytes(std::string_view bytes);
 
-// Reads the whole file, never more than g_MaxSignalFileSize bytes, without waiting on anything that is no
-// regular file (a pipe, a device).
+// Reads the whole file as ReadChosenFile does, never more than g_MaxSignalFileSize bytes.
 SignalFile ReadSignalFileText(const std::filesystem::path& path);

@@ -11,8 +11,8 @@
 
 namespace
 {
-const QString TooLargeMessage =
-    QStringLiteral("The file is too large for a remote control signal. A signal file holds at most 1 MiB.");
+// The title of both import buttons' messages: their text without "&" and "...".
+const QString ImportSignalTitle = QStringLiteral("Import Signal From File");
 
 std::string ToUtf8(const QString& text)
 {
@@ -117,8 +117,8 @@ void CAddRemoteActionDlg::ImportSignal(CEdit& edit)
 QString CAddRemoteActionDlg::ReadSignalFile(const QString& path)
 {
     const SignalFile file = ReadSignalFileText(std::filesystem::path(QFile::encodeName(path).toStdString()));
-    if (file.Status == SignalFileStatus::TooLarge)
-        AfxMessageBox(TooLargeMessage, MB_OK | MB_ICONEXCLAMATION);
+    if (file.Status != SignalFileStatus::Read)
+        ui::ShowMessageBox(this, QString::fromStdString(file.Error), ImportSignalTitle, MB_OK | MB_ICONERROR);
     return QString::fromUtf8(file.Text.data(), qsizetype(file.Text.size()));
 }
 

@@ -16,8 +16,7 @@ public:
 
     // OK is enabled exactly when the signal is given, and the second signal too while paired signals are used.
     void UpdateOkButton();
-    // The file's text (up to its first zero byte); empty when it cannot be read. A file too large to be a signal
-    // file is said so in a message box.
+    // The file's text (up to its first zero byte); empty when it cannot be read, which a message box explains.
     QString ReadSignalFile(const QString& path);
     // The control's text without "|", "[" and "]", which would end a field of the token.
     QString GetTokenFieldText(const CWnd& control) const;

@@ -10,6 +10,7 @@
 #include "device/firmware/FirmwareContainer.h"
 #include "device/firmware/FirmwareUpdate.h"
 #include "device/firmware/FirmwareUpdateContainer.h"
+#include "model/ChosenFile.h"
 #include "model/DeviceSettings.h"
 #include "online/DeviceSerialization.h"
 #include "platform/Http.h"
@@ -25,8 +26,8 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 QString g_SerializeTech;
@@ -47,9 +48,17 @@ const char* const ReadCalibrationText = "Read Calibration";
 // The starts of the program's other firmware formats.
 constexpr std::array<char, 4> McubootMagic = {'\x3d', '\xb8', '\xf3', '\x96'};
 
+// Well above the largest image any of the devices takes (under half a megabyte), far below what would strain memory.
+constexpr std::size_t MaxFirmwareFileSize = std::size_t(16) << 20;
+
+// The whole file, read here so that a file that is no firmware at all is refused before any update starts. Throws
+// FileError for a file that cannot be read, the invalid-file error for an empty one.
 std::unique_ptr<std::istream> OpenFirmwareFile(const QString& path)
 {
-    return std::make_unique<std::ifstream>(QFile::encodeName(path).toStdString(), std::ios::in | std::ios::binary);
+    std::string bytes = ReadChosenFile(QFile::encodeName(path).toStdString(), MaxFirmwareFileSize);
+    if (bytes.empty())
+        throw FirmwareFileInvalidError();
+    return std::make_unique<std::istringstream>(std::move(bytes), std::ios::in | std::ios::binary);
 }
 
 }  // namespace
@@ -218,12 +227,20 @@ void CMaintenancePage::EnableSheetButtons(bool enable)
         apply->EnableWindow(enable && sheet->IsAnyPageModified());
 }
 
-std::unique_ptr<std::istream> CMaintenancePage::ChooseFirmwareFile()
+std::unique_ptr<std::istream> CMaintenancePage::ChooseFirmwareFile(int controlId)
 {
     CFileDialog dialog(TRUE, QStringLiteral("bin"), QString(), OpenFlags, FirmwareFileFilter, this);
     if (dialog.DoModal() != IDOK)
         return nullptr;
-    return OpenFirmwareFile(dialog.GetPathName());
+    try
+    {
+        return OpenFirmwareFile(dialog.GetPathName());
+    }
+    catch (const std::exception& e)
+    {
+        ShowException(GetCommandTitle(controlId), e);
+        return nullptr;
+    }
 }
 
 void CMaintenancePage::OnUpdateAllFirmware()
@@ -239,7 +256,7 @@ void CMaintenancePage::OnUpdateCoreFirmware()
 {
     if (RefuseWhileUpdating(IDC_UPDATE_CORE_FIRMWARE))
         return;
-    std::unique_ptr<std::istream> image = ChooseFirmwareFile();
+    std::unique_ptr<std::istream> image = ChooseFirmwareFile(IDC_UPDATE_CORE_FIRMWARE);
     // The file dialog runs the event loop: an update may have started meanwhile.
     if (!image || RefuseWhileUpdating(IDC_UPDATE_CORE_FIRMWARE))
         return;
@@ -265,7 +282,7 @@ void CMaintenancePage::OnUpdateHubFirmware()
         ShowException(GetCommandTitle(IDC_UPDATE_HUB_FIRMWARE), std::runtime_error(NoHubAttachedText));
         return;
     }
-    std::unique_ptr<std::istream> image = ChooseFirmwareFile();
+    std::unique_ptr<std::istream> image = ChooseFirmwareFile(IDC_UPDATE_HUB_FIRMWARE);
     if (!image || RefuseWhileUpdating(IDC_UPDATE_HUB_FIRMWARE))
         return;
     EnableSheetButtons(false);
@@ -287,9 +304,10 @@ void CMaintenancePage::OnUpdateBluetoothFirmware()
     CFileDialog dialog(TRUE, QString(), QString(), OpenFlags, AllFilesFilter, this);
     if (dialog.DoModal() != IDOK || RefuseWhileUpdating(IDC_UPDATE_BLUETOOTH_FIRMWARE))
         return;
-    std::unique_ptr<std::istream> image = OpenFirmwareFile(dialog.GetPathName());
+    std::unique_ptr<std::istream> image;
     try
     {
+        image = OpenFirmwareFile(dialog.GetPathName());
         // The module image carries no signature: at least a file that is plainly something else never goes out.
         maintenance_page::CheckBluetoothImage(*image);
     }

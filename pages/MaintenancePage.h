@@ -66,8 +66,9 @@ protected:
     const MessageMap* GetMessageMap() const override;
 
 private:
-    // The firmware file the technician chooses; null on Cancel.
-    std::unique_ptr<std::istream> ChooseFirmwareFile();
+    // The firmware file the technician chooses, read whole; null on Cancel and for a file that cannot be read or is
+    // empty, whose reason is then shown under the command's title.
+    std::unique_ptr<std::istream> ChooseFirmwareFile(int controlId);
     // Refuses (shows the reason under the command title, true) while a firmware update runs.
     bool RefuseWhileUpdating(int controlId);
     // Disables or enables the sheet's OK and Apply buttons (Apply comes back only for pending edits).

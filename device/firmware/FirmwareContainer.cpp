@@ -25,11 +25,14 @@ void CheckCrypt(int result)
         throw g_InternalError;
 }
 
-// The stream throws on a short read, so these never return partial data.
+// A container that ends early is as invalid as one that is wrong, so these never return partial data.
 void ReadBytes(std::istream& stream, uint8_t* out, std::size_t size)
 {
-    if (size != 0)
-        stream.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(size));
+    if (size == 0)
+        return;
+    stream.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(size));
+    if (stream.gcount() != static_cast<std::streamsize>(size))
+        ThrowInvalid();
 }
 
 uint8_t ReadUint8(std::istream& stream)
@@ -101,14 +104,16 @@ std::vector<FirmwareSection> ReadFirmwareContainer(std::istream& stream, const s
 {
     // A retry after a failed attempt starts again from a clean stream.
     stream.clear();
-    stream.exceptions(std::ios::failbit | std::ios::badbit);
     stream.seekg(0, std::ios::end);
-    const auto totalSize = static_cast<uint64_t>(static_cast<std::streamoff>(stream.tellg()));
+    const std::streamoff end = stream.fail() ? -1 : static_cast<std::streamoff>(stream.tellg());
     stream.seekg(0, std::ios::beg);
+    if (end < 0 || stream.fail())
+        ThrowInvalid();
+    const auto totalSize = static_cast<uint64_t>(end);
 
-    char magic[4];
-    stream.read(magic, sizeof magic);
-    if (expectedMagic != std::string_view(magic, sizeof magic))
+    uint8_t magic[4];
+    ReadBytes(stream, magic, sizeof magic);
+    if (expectedMagic != std::string_view(reinterpret_cast<const char*>(magic), sizeof magic))
         ThrowInvalid();
 
     Sha1Digest digest;

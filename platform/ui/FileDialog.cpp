@@ -35,7 +35,46 @@ QString WithDefaultExtension(const QString& path, const QString& defaultExtensio
     return path + u'.' + defaultExtension;
 }
 
+QString OpenedPath(const QString& path, const QString& defaultExtension)
+{
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return path;
+    return WithDefaultExtension(path, defaultExtension);
+}
+
 }  // namespace ui
+
+namespace
+{
+
+// Qt's own dialog would add the default suffix to every name without one, even to a file that exists as chosen;
+// an open dialog here adds it only to a name that does not exist as typed, before the dialog insists on an existing
+// file. A save dialog passes no extension and keeps Qt's suffix.
+class OpenFileDialog : public QFileDialog
+{
+public:
+    OpenFileDialog(QWidget* owner, const QString& defaultExtension)
+        : QFileDialog(owner), m_DefaultExtension(defaultExtension)
+    {
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1)
+        {
+            const QString opened = ui::OpenedPath(files.front(), m_DefaultExtension);
+            if (opened != files.front())
+                selectFile(opened);
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QString m_DefaultExtension;
+};
+
+}  // namespace
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const QString& defaultExtension, const QString& fileName, DWORD flags,
                          const QString& filter, CWnd* parent)
@@ -59,13 +98,14 @@ INT_PTR CFileDialog::DoModal()
     prompt.Window = m_Parent;
     QWidget* owner = m_Parent && m_Parent->GetWidget() ? m_Parent->GetWidget()->window() : QApplication::activeWindow();
     INT_PTR result = ui::RunPrompt(prompt, [&](ui::Prompt& p) -> INT_PTR {
-        QFileDialog dialog(owner);
+        OpenFileDialog dialog(owner, m_Open ? m_DefaultExtension : QString());
         dialog.setAcceptMode(m_Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dialog.setFileMode((m_Open && (m_Flags & OFN_FILEMUSTEXIST)) ? QFileDialog::ExistingFile
                                                                      : QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !(m_Flags & OFN_OVERWRITEPROMPT));
         dialog.setNameFilter(ui::FileFilterToQt(m_Filter));
-        dialog.setDefaultSuffix(m_DefaultExtension);
+        if (!m_Open)
+            dialog.setDefaultSuffix(m_DefaultExtension);
         if (!m_FileName.isEmpty())
             dialog.selectFile(m_FileName);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -75,6 +115,7 @@ INT_PTR CFileDialog::DoModal()
     });
     if (result != IDOK || prompt.Path.isEmpty())
         return IDCANCEL;
-    m_PathName = ui::WithDefaultExtension(prompt.Path, m_DefaultExtension);
+    m_PathName = m_Open ? ui::OpenedPath(prompt.Path, m_DefaultExtension)
+                        : ui::WithDefaultExtension(prompt.Path, m_DefaultExtension);
     return IDOK;
 }

@@ -1,5 +1,6 @@
 // CFileDialog: the desktop's file open and save dialogs. The save dialog asks before replacing a file only with
-// OFN_OVERWRITEPROMPT; the open dialog insists on an existing file with OFN_FILEMUSTEXIST.
+// OFN_OVERWRITEPROMPT; the open dialog insists on an existing file with OFN_FILEMUSTEXIST and returns a file that
+// exists as chosen without adding the default extension.
 #pragma once
 
 #include "platform/ui/UiTypes.h"
@@ -38,6 +39,9 @@ namespace ui
 {
 // "Ostrelan (*.pelvoro)|*.pelvoro|All Files|*||" becomes "Ostrelan (*.pelvoro);;All Files (*)".
 QString FileFilterToQt(const QString& filter);
-// The chosen name with the default extension added when the name has none.
+// A save dialog's name: the default extension added when the name has none.
 QString WithDefaultExtension(const QString& path, const QString& defaultExtension);
+// An open dialog's name: exactly the file chosen when it exists; else as a save dialog's name, so that "backup" finds
+// "backup.pelvoro".
+QString OpenedPath(const QString& path, const QString& defaultExtension);
 }  // namespace ui

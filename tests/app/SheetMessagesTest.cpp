@@ -391,19 +391,31 @@ TEST_F(SheetMessagesTest, LogCopiesGoToTheUsersFolderNeverTheCurrentOne)
     EXPECT_EQ(QFileInfo(folder.path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 }
 
-TEST_F(SheetMessagesTest, ALogCopyThatCannotBeWrittenIsShownAndTheOperationGoesOn)
+TEST_F(SheetMessagesTest, ALogCopyThatCannotBeWrittenSaysWhyAndApplyGoesOn)
 {
     // The state folder is a file: nothing can be made below it.
     QFile blocker(m_Home.filePath(QStringLiteral("state")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    theApp.m_LogSettings = 1;
+    auto device = AddDevice(DeviceModel::PV3);
     RunSheet([&](CAppPropertySheet& sheet) {
+        ASSERT_TRUE(WaitUntil([] { return IsDeviceReady(); }));
+        Settle(100);
+        theApp.m_LogSettings = 1;
+        sheet.m_GeneralPage.GetDlgItem(IDC_BRIGHTNESS)->SetWindowText(QStringLiteral("65"));
         m_Prompts.ThenReturn(IDOK);
-        sheet.LogSettings('R');
+        EXPECT_TRUE(sheet.ApplySettings());
+        EXPECT_EQ(device->GetSettings().Block[16], 65);
     });
+    // One message, about the copy alone.
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].Caption, QStringLiteral("Apply Settings To Device"));
+    const QRegularExpression text(
+        QStringLiteral("^The settings log copy \"%1/Halvorix/ostrelan/settings-log/EMU10001 [0-9 -]+ W\\.pelvoro\" "
+                       "could not be written: Not a directory\\.\n\nOnly the copy is missing; the settings "
+                       "themselves are not affected\\.$")
+            .arg(QRegularExpression::escape(m_Home.filePath(QStringLiteral("state")))));
+    EXPECT_TRUE(text.match(Shown()[0].Text).hasMatch()) << Shown()[0].Text.toStdString();
 }
 
 // --- The error dialog

@@ -1,6 +1,7 @@
 #include "model/SettingsFile.h"
 
 #include "device/DeviceState.h"
+#include "model/ChosenFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <boost/property_tree/json_parser.hpp>
@@ -672,7 +673,7 @@ TEST_F(SettingsFileTest, FileWrittenOnWindowsLoadsLikeTheSameFileWithPlainLineEn
     }
 }
 
-TEST_F(SettingsFileTest, BadFilesFailWithTheReadersMessageAndChangeNothing)
+TEST_F(SettingsFileTest, BadFilesFailWithTheReadersMessageNamingTheFileAndChangeNothing)
 {
     const std::string deep(100000, '[');
     const std::string saved = FormatSettingsText(Customised());
@@ -685,27 +686,27 @@ TEST_F(SettingsFileTest, BadFilesFailWithTheReadersMessageAndChangeNothing)
         return text + "}";
     };
     const std::pair<std::string, std::string> cases[] = {
-        {"", "<unspecified file>(1): expected value"},
-        {"garbage", "<unspecified file>(1): expected value"},
-        {"{\n  \"Brightness\": \"40\"\n", "<unspecified file>(3): expected '}' or ','"},
-        {R"({"Brightness" "40"})", "<unspecified file>(1): expected ':'"},
-        {R"({"Brightness": "40"} x)", "<unspecified file>(1): garbage after data"},
-        {R"({40: 1})", "<unspecified file>(1): expected key string"},
-        {R"({"Brightness": [1, 2})", "<unspecified file>(1): expected ']' or ','"},
-        {"{\"Brightness\": \"\xFF\"}", "<unspecified file>(1): invalid code sequence"},
-        {R"({"Help": "\q"})", "<unspecified file>(1): invalid escape sequence"},
-        {R"({"Help": "abc)", "<unspecified file>(1): unterminated string"},
-        {saved.substr(0, saved.find(R"("55")") + 2), "<unspecified file>(3): unterminated string"},
-        {deep, "<unspecified file>(1): nesting too deep"},
-        {"{\"a\":\n" + deep, "<unspecified file>(2): nesting too deep"},
+        {"", "(1): expected value"},
+        {"garbage", "(1): expected value"},
+        {"{\n  \"Brightness\": \"40\"\n", "(3): expected '}' or ','"},
+        {R"({"Brightness" "40"})", "(1): expected ':'"},
+        {R"({"Brightness": "40"} x)", "(1): garbage after data"},
+        {R"({40: 1})", "(1): expected key string"},
+        {R"({"Brightness": [1, 2})", "(1): expected ']' or ','"},
+        {"{\"Brightness\": \"\xFF\"}", "(1): invalid code sequence"},
+        {R"({"Help": "\q"})", "(1): invalid escape sequence"},
+        {R"({"Help": "abc)", "(1): unterminated string"},
+        {saved.substr(0, saved.find(R"("55")") + 2), "(3): unterminated string"},
+        {deep, "(1): nesting too deep"},
+        {"{\"a\":\n" + deep, "(2): nesting too deep"},
         // A leading 0xEF is taken for a byte-order mark and its three bytes skipped, quote or not.
-        {"\xEF\"x" + deep, "<unspecified file>(1): nesting too deep"},
-        {nested(65), "<unspecified file>(1): nesting too deep"},
+        {"\xEF\"x" + deep, "(1): nesting too deep"},
+        {nested(65), "(1): nesting too deep"},
         // JSON, but not the one object a settings file is.
-        {R"([{"Brightness": "40"}])", "<unspecified file>(1): expected object"},
-        {"\n  \"40\"", "<unspecified file>(2): expected object"},
-        {"40", "<unspecified file>(1): expected object"},
-        {"\xEF\xBB\xBFtrue", "<unspecified file>(1): expected object"},
+        {R"([{"Brightness": "40"}])", "(1): expected object"},
+        {"\n  \"40\"", "(2): expected object"},
+        {"40", "(1): expected object"},
+        {"\xEF\xBB\xBFtrue", "(1): expected object"},
     };
     for (const auto& [text, message] : cases)
     {
@@ -718,7 +719,8 @@ TEST_F(SettingsFileTest, BadFilesFailWithTheReadersMessageAndChangeNothing)
         }
         catch (const boost::property_tree::json_parser_error& error)
         {
-            EXPECT_EQ(std::string(error.what()), message) << text.substr(0, 80);
+            // The parser's line and text, after the name of the file.
+            EXPECT_EQ(std::string(error.what()), PathOf("input.pelvoro").string() + message) << text.substr(0, 80);
         }
         ExpectSameRecord(settings, before, text.substr(0, 80));
     }
@@ -730,45 +732,54 @@ TEST_F(SettingsFileTest, BadFilesFailWithTheReadersMessageAndChangeNothing)
     EXPECT_EQ(ActionOf(settings, "Help"), std::string(10000, '['));
 }
 
-TEST_F(SettingsFileTest, MissingFileFailsAsEmptyInputAndChangesNothing)
+TEST_F(SettingsFileTest, WhatCannotBeReadSaysWhyAndChangesNothing)
 {
     DeviceSettings settings = Customised();
     const DeviceSettings before = settings;
-    for (const fs::path& path : {PathOf("missing.pelvoro"), m_Folder})
+    WriteBytes(PathOf("huge.pelvoro"), "");
+    fs::resize_file(PathOf("huge.pelvoro"), g_MaxSettingsFileSize + 1);
+    const std::pair<fs::path, std::string> cases[] = {
+        {PathOf("missing.pelvoro"), "No such file or directory"},
+        {m_Folder, "Is a directory"},
+        {"/dev/zero", "Not a regular file"},
+        {PathOf("huge.pelvoro"), "File too large (more than 4 MiB)"},
+    };
+    for (const auto& [path, cause] : cases)
     {
         try
         {
             settings.Load(path, SettingsGroup::All);
             ADD_FAILURE() << "loaded " << path;
         }
-        catch (const boost::property_tree::json_parser_error& error)
+        catch (const FileError& error)
         {
-            EXPECT_STREQ(error.what(), "<unspecified file>(1): expected value");
+            EXPECT_EQ(std::string(error.what()), "The file \"" + path.string() + "\" could not be read: " + cause + ".");
         }
     }
-    ExpectSameRecord(settings, before, "missing file");
+    ExpectSameRecord(settings, before, "unreadable file");
 }
 
 TEST_F(SettingsFileTest, SaveThatCannotWriteThrowsAndKeepsTheFileThatWasThere)
 {
     const DeviceSettings settings = Customised();
-    auto expectWriteError = [&](const fs::path& path) {
+    auto expectWriteError = [&](const fs::path& path, const std::string& cause) {
         try
         {
             settings.Save(path);
             ADD_FAILURE() << "saved " << path;
         }
-        catch (const boost::property_tree::json_parser_error& error)
+        catch (const FileError& error)
         {
-            EXPECT_STREQ(error.what(), "<unspecified file>: write error") << path;
+            EXPECT_EQ(error.Path(), path);
+            EXPECT_EQ(std::string(error.what()), "The file \"" + path.string() + "\" could not be written: " + cause + ".");
         }
     };
 
-    expectWriteError(PathOf("no such folder") / "out.pelvoro");
+    expectWriteError(PathOf("no such folder") / "out.pelvoro", "No such file or directory");
     WriteBytes(PathOf("plain file"), "x");
-    expectWriteError(PathOf("plain file") / "out.pelvoro");
+    expectWriteError(PathOf("plain file") / "out.pelvoro", "Not a directory");
     fs::create_directory(PathOf("a folder"));
-    expectWriteError(PathOf("a folder"));
+    expectWriteError(PathOf("a folder"), "Is a directory");
 
     // A disk that fills up part way: the file-size limit makes the write fail after 100 bytes.
     WriteBytes(PathOf("good.pelvoro"), "the earlier export");
@@ -778,7 +789,7 @@ TEST_F(SettingsFileTest, SaveThatCannotWriteThrowsAndKeepsTheFileThatWasThere)
     struct rlimit small = saved;
     small.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    expectWriteError(PathOf("good.pelvoro"));
+    expectWriteError(PathOf("good.pelvoro"), "File too large");
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(ReadBytes(PathOf("good.pelvoro")), "the earlier export");
@@ -811,9 +822,11 @@ TEST_F(SettingsFileTest, SaveLeavesAFileTheUserMayNotWrite)
             settings.Save(path);
             _exit(11);  // saved
         }
-        catch (const boost::property_tree::json_parser_error& error)
+        catch (const FileError& error)
         {
-            _exit(std::string(error.what()) == "<unspecified file>: write error" ? 0 : 12);
+            _exit(std::string(error.what()) == "The file \"" + path.string() + "\" could not be written: Permission denied."
+                      ? 0
+                      : 12);
         }
         catch (...)
         {

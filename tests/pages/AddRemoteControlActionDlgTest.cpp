@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 
 using namespace uitest;
 
@@ -417,14 +416,14 @@ struct FailedImportCase
 {
     const char* Name;
     std::function<QString(AddRemoteActionDlgTest&)> MakeFile;
-    std::optional<QString> Message;
+    const char* Cause;  // the system's reason in the message
 };
 
 class FailedImportTest : public AddRemoteActionDlgTest, public ::testing::WithParamInterface<FailedImportCase>
 {
 };
 
-TEST_P(FailedImportTest, EmptiesTheEditAndDisablesOk)
+TEST_P(FailedImportTest, EmptiesTheEditDisablesOkAndSaysWhy)
 {
     const FailedImportCase& c = GetParam();
     const QString path = c.MakeFile(*this);
@@ -434,34 +433,31 @@ TEST_P(FailedImportTest, EmptiesTheEditAndDisablesOk)
         Type(open, IDC_REMOTE_SIGNAL, QStringLiteral("0000 006D"));
         ASSERT_TRUE(IsEnabled(open, IDOK));
         m_Prompts.ThenChooseFile(path);
-        if (c.Message)
-            m_Prompts.ThenReturn(IDOK);
+        m_Prompts.ThenReturn(IDOK);
         Click(open, IDC_REMOTE_IMPORT);
         EXPECT_TRUE(open.GetDlgItemText(IDC_REMOTE_SIGNAL).isEmpty());
         EXPECT_FALSE(IsEnabled(open, IDOK));
     });
-    ASSERT_EQ(m_Prompts.Prompts().size(), c.Message ? 3u : 2u);
-    if (c.Message)
-    {
-        EXPECT_EQ(m_Prompts.Prompts()[2].Kind, ui::PromptKind::MessageBox);
-        EXPECT_EQ(m_Prompts.Prompts()[2].Text, *c.Message);
-        EXPECT_TRUE(m_Prompts.Prompts()[2].Type & MB_ICONEXCLAMATION);
-    }
+    ASSERT_EQ(m_Prompts.Prompts().size(), 3u);
+    EXPECT_EQ(m_Prompts.Prompts()[2].Kind, ui::PromptKind::MessageBox);
+    EXPECT_EQ(m_Prompts.Prompts()[2].Caption, QStringLiteral("Import Signal From File"));
+    EXPECT_EQ(m_Prompts.Prompts()[2].Text,
+              QStringLiteral("The file \"%1\" could not be read: %2.").arg(path, QString::fromUtf8(c.Cause)));
+    EXPECT_EQ(m_Prompts.Prompts()[2].Type, UINT(MB_OK | MB_ICONERROR));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AddRemoteActionDlg, FailedImportTest,
     ::testing::Values(
         FailedImportCase{"Missing", [](auto& t) { return t.FolderPath() + QStringLiteral("/none.txt"); },
-                         std::nullopt},
-        FailedImportCase{"Folder", [](auto& t) { return t.FolderPath(); }, std::nullopt},
+                         "No such file or directory"},
+        FailedImportCase{"Folder", [](auto& t) { return t.FolderPath(); }, "Is a directory"},
         FailedImportCase{"LargerThanOneMebibyte",
                          [](auto& t) {
                              return t.WriteFile(QStringLiteral("huge.txt"),
                                                 QByteArray(int(g_MaxSignalFileSize) + 1, '0'));
                          },
-                         QStringLiteral("The file is too large for a remote control signal. A signal file holds at "
-                                        "most 1 MiB.")}),
+                         "File too large (more than 1 MiB)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(AddRemoteActionDlgTest, BinaryFileEndsAtItsFirstZeroByteAndShowsBadBytesAsReplacements)

@@ -347,7 +347,8 @@ TEST_F(GeneralCommandsTest, AFailedExportKeepsTheEarlierFile)
     EXPECT_EQ(ReadFile(path), QByteArray("the earlier export"));
     ASSERT_EQ(m_Prompts.Prompts().size(), 3u);
     EXPECT_EQ(m_Prompts.Prompts()[2].Caption, QStringLiteral("Export Settings"));
-    EXPECT_EQ(m_Prompts.Prompts()[2].Text, QStringLiteral("<unspecified file>: write error"));
+    EXPECT_EQ(m_Prompts.Prompts()[2].Text,
+              QStringLiteral("The file \"%1\" could not be written: File too large.").arg(path));
     EXPECT_EQ(QDir(m_Home.path()).entryList(QDir::Files), QStringList{QStringLiteral("mine.pelvoro")});
 }
 

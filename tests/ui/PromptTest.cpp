@@ -9,6 +9,7 @@
 #include "platform/ui/TaskDialog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace uitest;
@@ -66,6 +67,37 @@ TEST_F(PromptTest, FileDialogsTakeTheFrameworksFilterAndAddTheDefaultExtension)
     EXPECT_EQ(m_Prompts.Prompts()[0].Flags & OFN_OVERWRITEPROMPT, 0u);
     EXPECT_EQ(m_Prompts.Prompts()[1].Kind, ui::PromptKind::FileOpen);
     EXPECT_EQ(m_Prompts.Prompts()[1].Filter, filter);
+}
+
+TEST_F(PromptTest, AnOpenDialogReturnsAFileThatExistsAsChosenAndASaveDialogAddsTheExtension)
+{
+    QTemporaryDir folder;
+    for (const char* name : {"backup", "backup.pelvoro", "data.pelvoro"})
+    {
+        QFile file(folder.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString filter = QStringLiteral("Ostrelan (*.pelvoro)|*.pelvoro|All Files|*||");
+    const DWORD mustExist = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+    const struct
+    {
+        BOOL Open;
+        const char* Chosen;
+        const char* Returned;
+    } cases[] = {
+        {TRUE, "backup", "backup"},                  // exists as chosen, beside one with the extension
+        {TRUE, "data", "data.pelvoro"},              // only with the extension
+        {TRUE, "backup.pelvoro", "backup.pelvoro"},
+        {TRUE, "new", "new.pelvoro"},                // neither: the must-exist rule meets the extended name
+        {FALSE, "backup", "backup.pelvoro"},         // a typed save name gets the extension
+    };
+    for (const auto& c : cases)
+    {
+        m_Prompts.ThenChooseFile(folder.filePath(QString::fromUtf8(c.Chosen)));
+        CFileDialog dialog(c.Open, QStringLiteral("pelvoro"), QString(), c.Open ? mustExist : 0, filter);
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.GetPathName(), folder.filePath(QString::fromUtf8(c.Returned))) << c.Chosen;
+    }
 }
 
 TEST(FileFilter, BecomesQtsForm)

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -306,6 +310,92 @@ INSTANTIATE_TEST_SUITE_P(Keys, XPageKeyTest, ::testing::ValuesIn(XPageKeyCases),
                          [](const ::testing::TestParamInfo<PageKeyCase>& info) {
                              return std::string(info.param.Case);
                          });
+
+// The real file dialog, driven from the keyboard: the file chosen without an extension is imported although one
+// with the dialog's extension lies beside it; a pipe chosen next is refused at once in a message that names it.
+TEST_F(XSmokeTest, ImportSettingsTakesTheFileChosenInTheRealDialog)
+{
+    QTemporaryDir files;
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(files.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString chosen = write(QStringLiteral("backup"), R"({"Brightness": "33"})");
+    write(QStringLiteral("backup.pelvoro"), R"({"Brightness": "66"})");
+    const QString pipe = files.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    EmulatedProgram program(m_Folders);
+    const XWindow window = StartEmulated(program, {"--device", "pv3"});
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(DeviceRead(program.WaitForState(DeviceRead)));
+    const long pid = program.Process().processId();
+    auto brightness = [&] { return program.Command(QStringLiteral("setting Brightness")).value(0); };
+    const QString before = brightness();
+
+    // "&Import Settings..." on the General page, then the name typed into the dialog's file name box.
+    auto choose = [&](const QString& path) {
+        m_Server.Focus(window);
+        ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("alt+i")));
+        const std::optional<XWindow> dialog = m_Server.WaitForWindow(QStringLiteral("Open"), pid, WindowTimeout);
+        ASSERT_TRUE(dialog) << "no file dialog";
+        m_Server.Focus(*dialog);
+        ASSERT_TRUE(m_Server.TypeText(path));
+        QThread::msleep(300);  // the name box's completion settles
+        ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("Return")));
+    };
+
+    choose(chosen);
+    QElapsedTimer timer;
+    timer.start();
+    while (brightness() != QStringLiteral("setting\t33") && timer.elapsed() < WindowTimeout)
+        QThread::msleep(100);
+    EXPECT_EQ(brightness(), QStringLiteral("setting\t33")) << "was " << before.toStdString();
+
+    choose(pipe);
+    const std::optional<XWindow> error = m_Server.WaitForWindow(QStringLiteral("Import Settings"), pid, WindowTimeout);
+    ASSERT_TRUE(error) << "no message for the pipe";
+    SettledImage(*error);
+    SaveScreenshot(QStringLiteral("x11-import-pipe-refused"));
+    m_Server.Focus(*error);
+    ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("Return")));
+    EXPECT_EQ(brightness(), QStringLiteral("setting\t33"));
+    program.Command(QStringLiteral("quit"));
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+// A settings log copy that cannot be written, as the program shows it when the device has been read.
+TEST_F(XSmokeTest, ALogCopyThatCannotBeWrittenIsExplainedInTheRealWindow)
+{
+    QTemporaryDir folders;
+    for (const char* application : {"ostrelan", "ostrelan-emulated"})
+    {
+        QDir(folders.path()).mkpath(QStringLiteral("config/Halvorix"));
+        QFile profile(folders.filePath(QStringLiteral("config/Halvorix/%1.conf").arg(QString::fromLatin1(application))));
+        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+        profile.write("[Settings]\nLogSettings=1\n");
+    }
+    QFile blocker(folders.filePath(QStringLiteral("state")));  // a file where the copies' folder would go
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    EmulatedProgram program(m_Folders);
+    QProcessEnvironment environment = ProgramEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), blocker.fileName());
+    program.Process().setProcessEnvironment(environment);
+    ASSERT_TRUE(program.Start({"--device", "pv3"}));
+    const std::optional<XWindow> message =
+        m_Server.WaitForWindow(QStringLiteral("Apply Settings To Device"), program.Process().processId(), WindowTimeout);
+    ASSERT_TRUE(message) << "no message about the log copy";
+    SettledImage(*message);
+    SaveScreenshot(QStringLiteral("x11-log-copy-refused"));
+    m_Server.Focus(*message);
+    ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("Return")));
+    program.Command(QStringLiteral("quit"));
+}
 
 // The installed program finds no device here (the Linux backend sees no hidraw node of the family). It has no
 // command channel, so its window is compared with the emulator-backed program's without a device, whose state line

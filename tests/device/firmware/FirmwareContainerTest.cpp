@@ -262,16 +262,13 @@ TEST_F(FirmwareContainerTest, AWrongMagicStopsBeforeAnySectionIsRead)
     EXPECT_EQ(stream.tellg(), std::streampos(kMagicSize));
 }
 
-TEST_F(FirmwareContainerTest, EveryCutOffContainerFailsWithTheStreamError)
+TEST_F(FirmwareContainerTest, EveryCutOffContainerIsInvalid)
 {
     const auto bytes = ThreeSections();
     for (std::size_t size = 0; size < bytes.size(); ++size)
     {
         const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
-        // A file shorter than the 300-byte first section is refused for its length before the read.
-        const bool shorterThanFirstSection = size >= kFirstDataAt && size < kSections[0].Data.size();
-        EXPECT_EQ(InvalidMessage(cut), shorterThanFirstSection ? "The firmware file is invalid." : "stream failure")
-            << "cut at " << size;
+        EXPECT_EQ(InvalidMessage(cut), "The firmware file is invalid.") << "cut at " << size;
     }
 }
 
@@ -287,7 +284,7 @@ TEST_F(FirmwareContainerTest, TheTrailerArgumentChangesOnlyForAVerifiedContainer
 
     auto cut = ThreeSections();
     cut.pop_back();
-    EXPECT_THROW(Read(cut, trailer), std::ios_base::failure);
+    EXPECT_THROW(Read(cut, trailer), std::runtime_error);
     EXPECT_EQ(trailer, untouched);
 }
 

@@ -201,7 +201,6 @@ struct ContainerCheck
     std::string Magic;
     bool OtherKey;
     std::size_t CutTo;  // 0: whole
-    std::string Expected;
 };
 
 class FirmwareContainerRefusedTest : public FirmwareUpdateTest, public ::testing::WithParamInterface<ContainerCheck>
@@ -233,15 +232,7 @@ TEST_P(FirmwareContainerRefusedTest, NothingIsSent)
 
     ASSERT_TRUE(outcome);
     ASSERT_TRUE(outcome->Error);
-    if (check.Expected.empty())
-    {
-        EXPECT_NE(*outcome->Error, InvalidFileText);  // the stream library's own text
-        EXPECT_FALSE(outcome->Error->empty());
-    }
-    else
-    {
-        EXPECT_EQ(*outcome->Error, check.Expected);
-    }
+    EXPECT_EQ(*outcome->Error, InvalidFileText);
     EXPECT_EQ(Requests(*device), RequestList{});
     EXPECT_EQ(device->GetForm(), Form::Application);
     EXPECT_EQ(g_UpdateKind.load(), UpdateKind::None);
@@ -249,10 +240,10 @@ TEST_P(FirmwareContainerRefusedTest, NothingIsSent)
 
 INSTANTIATE_TEST_SUITE_P(
     Containers, FirmwareContainerRefusedTest,
-    ::testing::Values(ContainerCheck{"HubMagicForPelvoro3", DeviceModel::PV3, "ZTFW", false, 0, InvalidFileText},
-                      ContainerCheck{"JoystickMagicForYovenda", DeviceModel::YV4, "PVFW", false, 0, InvalidFileText},
-                      ContainerCheck{"SignedWithAnotherKey", DeviceModel::PV3, "PVFW", true, 0, InvalidFileText},
-                      ContainerCheck{"CutInsideTheSection", DeviceModel::ZTC, "ZTFW", false, 510, ""}),
+    ::testing::Values(ContainerCheck{"HubMagicForPelvoro3", DeviceModel::PV3, "ZTFW", false, 0},
+                      ContainerCheck{"JoystickMagicForYovenda", DeviceModel::YV4, "PVFW", false, 0},
+                      ContainerCheck{"SignedWithAnotherKey", DeviceModel::PV3, "PVFW", true, 0},
+                      ContainerCheck{"CutInsideTheSection", DeviceModel::ZTC, "ZTFW", false, 510}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // The device read decides on the core update by itself, starts it from the built-in image, and the next read finds

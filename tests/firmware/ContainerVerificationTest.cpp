@@ -110,7 +110,7 @@ TEST_F(ContainerVerificationTest, EveryOtherContainerFailsNamingTheFileAndTheRea
          notVerified + "The firmware file is invalid."},
         {"a hub container under the joystick's name", Write("b.pvfw", Container("ZTFW", *s_Key)),
          notVerified + "The firmware file is invalid."},
-        {"cut short", Write("c.pvfw", cut), notVerified + "the file ends early"},
+        {"cut short", Write("c.pvfw", cut), notVerified + "The firmware file is invalid."},
         {"missing", m_Folder / "d.pvfw", ""},
         {"not named as a container", Write("e.bin", Container("PVFW", *s_Key)), ""},
     };

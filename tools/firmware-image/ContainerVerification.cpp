@@ -4,7 +4,6 @@
 #include "device/firmware/FirmwareContainer.h"
 
 #include <fstream>
-#include <ios>
 #include <stdexcept>
 #include <vector>
 
@@ -39,9 +38,8 @@ void VerifyContainerFile(const std::filesystem::path& file, std::span<const uint
     catch (const std::exception& error)
     {
         g_FirmwarePublicKey = saved;
-        const bool cutShort = dynamic_cast<const std::ios_base::failure*>(&error) != nullptr;
         throw std::runtime_error(file.string() + " does not verify with the configured firmware public key: " +
-                                 (cutShort ? "the file ends early" : error.what()));
+                                 error.what());
     }
     g_FirmwarePublicKey = saved;
 }

@@ -67,6 +67,11 @@ const KindCase Kinds[] = {
     {"StartedByRead", UpdateKind::Core, CmdImageStart, FirmwareTarget::Core, true},
 };
 
+void PrintTo(const KindCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
 enum class Way
 {
     Cancel,       // the sheet's Cancel button

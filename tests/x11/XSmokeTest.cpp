@@ -249,6 +249,11 @@ struct RestartCase
     int AfterMilliseconds;
 };
 
+void PrintTo(const RestartCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
 class XCloseDuringUpdateTest : public XSmokeTest, public ::testing::WithParamInterface<RestartCase>
 {
 };

@@ -47,8 +47,12 @@ BOOL CApp::InitInstance()
 {
     m_Mutex = std::make_unique<ui::SingleInstance>(QStringLiteral("Ostrelan.app"));
     // A running instance comes to the front; one that is closing is waited for, and this start then runs.
-    const ui::SingleInstance::Result instance =
-        m_Mutex->Acquire([] { return ui::BringWindowToForeground(MainWindowTitle); }, ClosingInstanceWait());
+    const ui::SingleInstance::Result instance = m_Mutex->Acquire(
+        [this] {
+            // A sheet not shown yet (a question before it) still comes; only one that has ended is closing.
+            return ui::BringWindowToForeground(MainWindowTitle) || (m_Sheet && !m_Sheet->HasEnded());
+        },
+        ClosingInstanceWait());
     if (instance == ui::SingleInstance::Result::AlreadyRunning || instance == ui::SingleInstance::Result::NotAnswering)
     {
         // Nothing else is read or started.

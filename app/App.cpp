@@ -3,6 +3,7 @@
 #include "app/AppPropertySheet.h"
 #include "device/firmware/AutomaticFirmwareUpdate.h"
 #include "device/firmware/Crypto.h"
+#include "device/firmware/FirmwareUpdate.h"
 #include "device/LiveData.h"
 #include "online/OnlineProfile.h"
 #include "platform/DeviceNotifications.h"
@@ -12,7 +13,10 @@
 #include "platform/WorkerThreads.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ProfileStore.h"
+#include "platform/ui/SessionEnd.h"
 #include "platform/ui/SingleInstance.h"
+
+#include <iostream>
 
 CApp theApp;
 
@@ -20,6 +24,13 @@ namespace
 {
 // The running instance's main window.
 const QString MainWindowTitle = QStringLiteral("Ostrelan");
+
+// How long a later start waits for a running instance that is closing: longer than its firmware worker may take to
+// stop (twice, for a device call the kernel holds as long again), with time left for the rest of its exit.
+std::chrono::milliseconds ClosingInstanceWait()
+{
+    return 2 * FirmwareUpdateStopBound() + std::chrono::seconds(5);
+}
 }  // namespace
 
 CApp::CApp() = default;
@@ -35,14 +46,22 @@ bool CApp::ConfirmWarning(const std::string& caption, const std::string& text)
 BOOL CApp::InitInstance()
 {
     m_Mutex = std::make_unique<ui::SingleInstance>(QStringLiteral("Ostrelan.app"));
-    if (m_Mutex->Acquire([] { ui::BringWindowToForeground(MainWindowTitle); }) ==
-        ui::SingleInstance::Result::AlreadyRunning)
+    // A running instance comes to the front; one that is closing is waited for, and this start then runs.
+    const ui::SingleInstance::Result instance = m_Mutex->Acquire(
+        [this] {
+            // A sheet not shown yet (a question before it) still comes; only one that has ended is closing.
+            return ui::BringWindowToForeground(MainWindowTitle) || (m_Sheet && !m_Sheet->HasEnded());
+        },
+        ClosingInstanceWait());
+    if (instance == ui::SingleInstance::Result::AlreadyRunning || instance == ui::SingleInstance::Result::NotAnswering)
     {
-        // Nothing else is read or started: the running instance comes to the front.
-        m_Mutex->AskToRaise();
+        // Nothing else is read or started.
         m_Mutex.reset();
+        if (instance == ui::SingleInstance::Result::NotAnswering)
+            ReportInstanceNotAnswering();
         return FALSE;
     }
+    m_SessionEnd = std::make_unique<ui::SessionEnd>();
 
     SetRegistryKey("Halvorix");
     m_AreAllFeaturesVisible = CommandLineIs(QStringLiteral("--show-all")) ||
@@ -60,14 +79,36 @@ BOOL CApp::InitInstance()
         sheet.DoModal();
         m_Sheet = nullptr;
     }
+    // The lock stays until the workers have ended; a later start meanwhile waits for it instead of asking a window
+    // that is gone.
+    if (m_Mutex)
+        m_Mutex->StopListening();
     return FALSE;
 }
 
 int CApp::ExitInstance()
 {
     StopDeviceLink();
+    m_SessionEnd.reset();
     m_Mutex.reset();
     return CWinApp::ExitInstance();
+}
+
+bool CApp::IsSessionEnding() const
+{
+    return m_SessionEnd && m_SessionEnd->IsEnding();
+}
+
+void CApp::ReportInstanceNotAnswering()
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(ClosingInstanceWait()).count();
+    const QString text = QStringLiteral("Ostrelan is already running, but it neither came to the front nor ended "
+                                        "within %1 seconds. Close the other Ostrelan, or end its process, and start "
+                                        "Ostrelan again.")
+                             .arg(seconds);
+    std::cerr << "ostrelan: " << text.toStdString() << std::endl;
+    ui::ShowMessageBox(nullptr, text, MainWindowTitle, MB_OK | MB_ICONERROR);
+    SetExitCode(1);
 }
 
 void CApp::StartDeviceLink()

@@ -19,8 +19,9 @@ class UdevMonitor;
 
 namespace ui
 {
+class SessionEnd;
 class SingleInstance;
-}
+}  // namespace ui
 
 // What the program runs against: the system's HID devices, or another backend (the device emulator) that notifies
 // arrivals and removals itself.
@@ -50,6 +51,9 @@ public:
     // The main sheet publishes its window here while it exists; worker threads post to it.
     void SetSheetWindow(platform::WindowHandle window) { m_SheetWindow.store(window); }
 
+    // The user's session is ending (logout, or the program told to end from outside): windows close without asking.
+    bool IsSessionEnding() const;
+
     // The running main sheet; null before it runs and once it has closed.
     CAppPropertySheet* m_Sheet = nullptr;
     // Show-all (maintenance) mode.
@@ -63,8 +67,11 @@ private:
     // The device link's platform: the HID backend, the device notifications, the link's host.
     void StartDeviceLink();
     void StopDeviceLink();
+    // Another instance holds the lock and neither came forward nor ended in time: said in a box and on standard error.
+    void ReportInstanceNotAnswering();
 
     std::unique_ptr<ui::SingleInstance> m_Mutex;
+    std::unique_ptr<ui::SessionEnd> m_SessionEnd;
     AppEnvironment m_Environment;
     std::unique_ptr<platform::HidBackend> m_SystemBackend;
     std::unique_ptr<platform::UdevMonitor> m_Monitor;

@@ -32,6 +32,9 @@ namespace
 const QString SheetCaption = QStringLiteral("Ostrelan");
 const QString ApplyCaption = QStringLiteral("Apply Settings To Device");
 const QString DefaultActionsCaption = QStringLiteral("Set Default Actions");
+const QString CloseDuringUpdateQuestion =
+    QStringLiteral("A firmware update is still running. Closing Ostrelan now stops the update, and the device may "
+                   "stay in its loader until it is updated again.\n\nDo you want to close Ostrelan anyway?");
 
 // The maker's support site, a build setting; the error dialog's link and F1 open it.
 QString SupportAddress()
@@ -231,6 +234,23 @@ void CAppPropertySheet::PostNcDestroy()
     m_NotificationWindow = platform::NoWindow;
     theApp.SetSheetWindow(platform::NoWindow);
     CPropertySheet::PostNcDestroy();
+}
+
+BOOL CAppPropertySheet::OnCmdMsg(UINT code, int id)
+{
+    if (code == BN_CLICKED && id == IDCANCEL && !ConfirmClose())
+        return TRUE;
+    return CPropertySheet::OnCmdMsg(code, id);
+}
+
+bool CAppPropertySheet::ConfirmClose()
+{
+    if (!IsFirmwareUpdateRunning() || theApp.IsSessionEnding())
+        return true;
+    const int answer = ui::ShowMessageBox(this, CloseDuringUpdateQuestion, SheetCaption,
+                                          MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    // The session may have ended while the question was open: then nobody is there to keep the window for.
+    return answer == IDYES || theApp.IsSessionEnding();
 }
 
 LRESULT CAppPropertySheet::OnClose(WPARAM, LPARAM)

@@ -43,6 +43,9 @@ public:
 
     BOOL OnInitDialog() override;
     void PostNcDestroy() override;
+    // Cancel, Escape and the window's close button arrive here as Cancel: while a firmware update runs, the user is
+    // asked first.
+    BOOL OnCmdMsg(UINT code, int id) override;
 
     // Brings the page set in line with the device state and refreshes the pages from g_Settings.
     void RebuildPages();
@@ -108,6 +111,9 @@ private:
 
     // Whether a device that is found cannot be opened; said once in the error dialog each time it starts to hold.
     void CheckDeviceAccess();
+
+    // Closing stops a running firmware update: true when nothing runs, the session is ending, or the user says Yes.
+    bool ConfirmClose();
 
     // Yes to the edge-gesture defaults after a core update waits for the device to come back.
     void SetDefaultActions();

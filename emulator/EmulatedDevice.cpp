@@ -381,6 +381,10 @@ platform::HidResult EmulatedDevice::Request(EmulatedConnection& connection, Tran
             Log(connection, transfer, request, fault.Status);
             return {fault.Status, 0};
         }
+    // A slow device holds the host's call, not the device: other threads go on talking to it meanwhile.
+    for (const Fault& fault : faults)
+        if (fault.What == Fault::Kind::Delay)
+            std::this_thread::sleep_for(fault.Duration);
 
     std::vector<std::function<void()>> then;
     bool disconnect = false;
@@ -438,6 +442,7 @@ platform::HidResult EmulatedDevice::Request(EmulatedConnection& connection, Tran
                 disconnect = true;
                 break;
             case Fault::Kind::FailCall:
+            case Fault::Kind::Delay:
                 break;
             }
         }

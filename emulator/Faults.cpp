@@ -78,6 +78,13 @@ Fault Fault::Disconnect(std::uint8_t command)
     return OnRequest(Kind::Disconnect, command);
 }
 
+Fault Fault::Delay(std::uint8_t command, std::chrono::milliseconds duration)
+{
+    Fault fault = OnRequest(Kind::Delay, command);
+    fault.Duration = duration;
+    return fault;
+}
+
 Fault& Fault::After(int skip)
 {
     Skip = skip;

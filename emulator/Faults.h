@@ -1,10 +1,12 @@
 // Faults the emulated device can be told to show: a failed call, an acknowledgement status, no reply, a reply of the
-// wrong length, an unsolicited report ahead of the awaited one, a disconnect in the middle of a transfer.
+// wrong length, an unsolicited report ahead of the awaited one, a disconnect in the middle of a transfer, a slow
+// request.
 #pragma once
 
 #include "emulator/Protocol.h"
 #include "platform/HidBackend.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -25,6 +27,7 @@ struct Fault
         ReplySize,     // the replies' input reports are Size bytes long
         ReportBefore,  // Report arrives as an input report ahead of the replies
         Disconnect,    // the request is accepted, then the device is unplugged before it replies
+        Delay,         // the host's call takes Duration longer before the device carries the request out
     };
 
     Kind What = Kind::FailCall;
@@ -39,6 +42,7 @@ struct Fault
     std::uint8_t Value = 0;
     std::size_t Size = 0;
     std::vector<std::uint8_t> Report;
+    std::chrono::milliseconds Duration{0};
 
     static Fault FailCall(Transfer on, std::optional<std::uint8_t> command = std::nullopt,
                           platform::HidStatus status = platform::HidStatus::Failed);
@@ -48,6 +52,7 @@ struct Fault
     static Fault ReplySize(std::uint8_t command, std::size_t size);
     static Fault ReportBefore(std::uint8_t command, std::vector<std::uint8_t> report);
     static Fault Disconnect(std::uint8_t command);
+    static Fault Delay(std::uint8_t command, std::chrono::milliseconds duration);
 
     Fault& After(int skip);
     Fault& Repeat(int times);

@@ -9,9 +9,11 @@
 #include "device/firmware/FirmwareUpdateImages.h"
 #include "device/firmware/FirmwareUpdateMcuboot.h"
 #include "device/LoaderArrivalEvent.h"
+#include "platform/DeviceTimeouts.h"
 #include "platform/MessageQueue.h"
 #include "platform/WorkerThreads.h"
 
+#include <atomic>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -21,6 +23,19 @@ namespace
 
 // Modules up to this version lose their pairings with the update and are reset after it.
 constexpr uint16_t LastBluetoothVersionNeedingReset = 15;
+
+// Updates whose worker has not finished yet.
+std::atomic<int> g_RunningUpdates{0};
+
+// Counts an update as running from the start until its worker has posted its end.
+class RunningUpdate
+{
+public:
+    RunningUpdate() { ++g_RunningUpdates; }
+    ~RunningUpdate() { --g_RunningUpdates; }
+    RunningUpdate(const RunningUpdate&) = delete;
+    RunningUpdate& operator=(const RunningUpdate&) = delete;
+};
 
 const char* UpdateNameOf(UpdateKind kind)
 {
@@ -50,6 +65,7 @@ void StartUpdate(UpdateKind kind, FirmwareUpdateRoutine routine, std::unique_ptr
     job->Context.Type = g_DeviceType;
     job->Context.Info = g_DeviceInfo;
 
+    auto running = std::make_shared<RunningUpdate>();
     g_UpdateKind = kind;
     g_UpdateName = UpdateNameOf(kind);
     g_DeviceInfoAtUpdateStart = g_DeviceInfo;
@@ -59,7 +75,9 @@ void StartUpdate(UpdateKind kind, FirmwareUpdateRoutine routine, std::unique_ptr
 
     try
     {
-        platform::StartWorkerThread([job](std::stop_token stop) {
+        platform::StartWorkerThread([job, running = std::move(running)](std::stop_token stop) mutable {
+            // Released when the worker is done, whatever way it ends.
+            auto done = std::move(running);
             job->Context.Stop = stop;
             // At exit, a wait for the loader ends at once instead of running out its time.
             std::stop_callback endLoaderWait(stop, [] { g_LoaderArrived.Signal(); });
@@ -92,6 +110,16 @@ void PostFirmwareUpdated(bool core, bool succeeded, const std::string& errorText
 }
 
 }  // namespace
+
+bool IsFirmwareUpdateRunning()
+{
+    return g_RunningUpdates.load() > 0;
+}
+
+std::chrono::milliseconds FirmwareUpdateStopBound()
+{
+    return platform::GetDeviceTimeouts().SyncRead;
+}
 
 void StartCoreFirmwareUpdate()
 {

@@ -8,6 +8,7 @@
 #include "device/firmware/FirmwareUpdateContext.h"
 #include "platform/WindowMessage.h"
 
+#include <chrono>
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -41,6 +42,14 @@ void StartFirmwareUpdate(UpdateKind kind, std::unique_ptr<std::istream> image);
 
 // The same for the Bluetooth module, from the image (the built-in one or a file).
 void StartBluetoothFirmwareUpdate(std::unique_ptr<std::istream> image);
+
+// Whether an update's worker is at work: from the start of the update until it has posted its end. Unlike g_UpdateKind
+// this also holds while a container's final report goes out and between two attempts.
+bool IsFirmwareUpdateRunning();
+
+// The longest a running update goes on once it is told to stop: it stops between two reports, so at most the reply
+// it is waiting for (a wait for the loader ends at once).
+std::chrono::milliseconds FirmwareUpdateStopBound();
 
 // The worker's procedure: the job's routine in up to FirmwareUpdateAttempts attempts (fewer when the program asks
 // the update to stop, or a device read has started another update between two attempts), g_UpdateKind cleared

@@ -34,15 +34,16 @@ int ShowOnScreen(QWidget* owner, const Prompt& prompt)
 {
     QMessageBox box(IconOf(prompt.Type), prompt.Caption, prompt.Text, QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
+    const bool second = (prompt.Type & MB_DEFMASK) == MB_DEFBUTTON2;
     switch (prompt.Type & MB_TYPEMASK)
     {
     case MB_YESNO:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(second ? QMessageBox::No : QMessageBox::Yes);
         break;
     case MB_OKCANCEL:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        box.setDefaultButton(QMessageBox::Ok);
+        box.setDefaultButton(second ? QMessageBox::Cancel : QMessageBox::Ok);
         break;
     default:
         box.setStandardButtons(QMessageBox::Ok);

@@ -84,6 +84,8 @@ public:
     // Called after the window is gone.
     virtual void PostNcDestroy() {}
     void EndDialog(int result);
+    // Whether the running sheet has been told to end (its window is going).
+    bool HasEnded() const { return m_Ended; }
 
     // The sheet's buttons: OK, Cancel and Apply (ID_APPLY_NOW); F1 sends ID_HELP. Unless the message map takes
     // them, OK, Cancel and Apply do what the framework does.

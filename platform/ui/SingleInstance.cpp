@@ -2,13 +2,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,8 +23,15 @@ namespace ui
 namespace
 {
 
-// The one request a later start may make.
+// The one request a later start may make, and the running instance's two answers.
 constexpr char RaiseRequest[] = "raise\n";
+constexpr char RaisedAnswer[] = "raised\n";
+constexpr char ClosingAnswer[] = "closing\n";
+
+// How often a later start looks at the lock, and asks again while nobody listens (the running instance may be
+// between taking its lock and listening).
+constexpr std::chrono::milliseconds PollInterval{50};
+constexpr std::chrono::milliseconds AskAgainInterval{250};
 
 // A folder of this user's that nobody else can enter or write.
 bool IsPrivateFolder(const QString& path)
@@ -30,6 +41,65 @@ bool IsPrivateFolder(const QString& path)
         return false;
     return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
+
+int Milliseconds(std::chrono::milliseconds duration)
+{
+    return int(std::max<std::chrono::milliseconds::rep>(0, duration.count()));
+}
+
+// A later start's request to the running instance, answered with one line.
+class RaiseRequestSocket
+{
+public:
+    enum class State
+    {
+        NotAsked,  // nobody listened yet: ask again
+        Asked,     // waiting for the answer
+        Raised,    // the running instance raised its window
+        Waiting,   // it is closing, or took the request and went without answering: wait for its lock
+    };
+
+    explicit RaiseRequestSocket(QString path) : m_Path(std::move(path)) {}
+
+    State GetState() const { return m_State; }
+
+    // Asks when nobody has been asked yet; a local connection is made or refused at once.
+    void Ask()
+    {
+        m_Socket.abort();
+        m_Socket.connectToServer(m_Path);
+        if (!m_Socket.waitForConnected(Milliseconds(PollInterval)))
+        {
+            m_Socket.abort();
+            return;
+        }
+        m_Socket.write(RaiseRequest, qint64(sizeof RaiseRequest - 1));
+        m_Socket.flush();
+        m_State = State::Asked;
+    }
+
+    // Waits at most `time` for the answer.
+    void Await(std::chrono::milliseconds time)
+    {
+        if (!m_Socket.canReadLine())
+            m_Socket.waitForReadyRead(Milliseconds(time));
+        if (m_Socket.canReadLine())
+        {
+            const QByteArray answer = m_Socket.readLine();
+            m_State = answer == RaisedAnswer ? State::Raised : State::Waiting;
+            m_Socket.disconnectFromServer();
+        }
+        else if (m_Socket.state() != QLocalSocket::ConnectedState)
+        {
+            m_State = State::Waiting;
+        }
+    }
+
+private:
+    QString m_Path;
+    QLocalSocket m_Socket;
+    State m_State = State::NotAsked;
+};
 
 }  // namespace
 
@@ -54,7 +124,12 @@ QString SingleInstance::RuntimeFolder()
     return IsPrivateFolder(own) ? own : QString();
 }
 
-SingleInstance::Result SingleInstance::Acquire(std::function<void()> onRaise)
+QString SingleInstance::SocketPath() const
+{
+    return QDir(m_Folder).filePath(m_Name + QStringLiteral(".socket"));
+}
+
+SingleInstance::Result SingleInstance::Acquire(std::function<bool()> onRaise, std::chrono::milliseconds wait)
 {
     Release();
     m_Folder = RuntimeFolder();
@@ -63,62 +138,89 @@ SingleInstance::Result SingleInstance::Acquire(std::function<void()> onRaise)
     m_Lock = std::make_unique<QLockFile>(QDir(m_Folder).filePath(m_Name + QStringLiteral(".lock")));
     // Only a lock whose process is gone is stale, never one that is merely old.
     m_Lock->setStaleLockTime(0);
-    if (!m_Lock->tryLock(0))
-    {
-        QLockFile::LockError error = m_Lock->error();
-        m_Lock.reset();
-        return error == QLockFile::LockFailedError ? Result::AlreadyRunning : Result::Failed;
-    }
 
-    QString socketPath = QDir(m_Folder).filePath(m_Name + QStringLiteral(".socket"));
+    RaiseRequestSocket request(SocketPath());
+    QElapsedTimer waited;
+    waited.start();
+    std::chrono::milliseconds lastAsked = -AskAgainInterval;
+    for (;;)
+    {
+        if (m_Lock->tryLock(0))
+        {
+            Listen(onRaise);
+            return Result::First;
+        }
+        if (m_Lock->error() != QLockFile::LockFailedError)
+        {
+            m_Lock.reset();
+            return Result::Failed;
+        }
+        const std::chrono::milliseconds elapsed(waited.elapsed());
+        if (elapsed >= wait)
+            break;
+        if (request.GetState() == RaiseRequestSocket::State::NotAsked && elapsed - lastAsked >= AskAgainInterval)
+        {
+            lastAsked = elapsed;
+            request.Ask();
+        }
+        const std::chrono::milliseconds pause = std::min(PollInterval, wait - elapsed);
+        if (request.GetState() == RaiseRequestSocket::State::Asked)
+            request.Await(pause);
+        else
+            QThread::msleep(static_cast<unsigned long>(Milliseconds(pause)));
+        if (request.GetState() == RaiseRequestSocket::State::Raised)
+        {
+            m_Lock.reset();
+            return Result::AlreadyRunning;
+        }
+    }
+    m_Lock.reset();
+    return Result::NotAnswering;
+}
+
+void SingleInstance::Listen(const std::function<bool()>& onRaise)
+{
+    const QString socketPath = SocketPath();
     // The lock is ours, so a socket file left there belongs to a process that is gone.
     QLocalServer::removeServer(socketPath);
     m_Server = std::make_unique<QLocalServer>();
     m_Server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (m_Server->listen(socketPath))
-    {
-        QLocalServer* server = m_Server.get();
-        QObject::connect(server, &QLocalServer::newConnection, server, [server, onRaise] {
-            while (QLocalSocket* socket = server->nextPendingConnection())
-            {
-                QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-                QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, onRaise] {
-                    // One short line; anything else closes the connection unanswered.
-                    if (socket->bytesAvailable() < qint64(sizeof RaiseRequest - 1))
-                        return;
-                    QByteArray request = socket->read(sizeof RaiseRequest - 1);
-                    if (request == RaiseRequest && onRaise)
-                        onRaise();
-                    socket->disconnectFromServer();
-                });
-            }
-        });
-    }
-    else
+    if (!m_Server->listen(socketPath))
     {
         m_Server.reset();
+        return;
     }
-    return Result::First;
+    QLocalServer* server = m_Server.get();
+    QObject::connect(server, &QLocalServer::newConnection, server, [server, onRaise] {
+        while (QLocalSocket* socket = server->nextPendingConnection())
+        {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, onRaise] {
+                // One short line; anything else closes the connection unanswered.
+                if (socket->bytesAvailable() < qint64(sizeof RaiseRequest - 1))
+                    return;
+                QByteArray request = socket->read(sizeof RaiseRequest - 1);
+                if (request == RaiseRequest)
+                {
+                    const bool raised = onRaise && onRaise();
+                    const char* answer = raised ? RaisedAnswer : ClosingAnswer;
+                    socket->write(answer, qint64(std::strlen(answer)));
+                }
+                socket->disconnectFromServer();
+            });
+        }
+    });
 }
 
-bool SingleInstance::AskToRaise(int timeoutMilliseconds)
+void SingleInstance::StopListening()
 {
-    QString folder = m_Folder.isEmpty() ? RuntimeFolder() : m_Folder;
-    if (folder.isEmpty())
-        return false;
-    QLocalSocket socket;
-    socket.connectToServer(QDir(folder).filePath(m_Name + QStringLiteral(".socket")));
-    if (!socket.waitForConnected(timeoutMilliseconds))
-        return false;
-    socket.write(RaiseRequest, qint64(sizeof RaiseRequest - 1));
-    bool written = socket.waitForBytesWritten(timeoutMilliseconds);
-    socket.disconnectFromServer();
-    return written;
+    // The socket file goes with the server: later starts find nobody to ask and wait for the lock.
+    m_Server.reset();
 }
 
 void SingleInstance::Release()
 {
-    m_Server.reset();
+    StopListening();
     if (m_Lock)
     {
         m_Lock->unlock();

@@ -1,11 +1,14 @@
 // One running instance per user: a lock file and a local socket in the user's runtime folder ($XDG_RUNTIME_DIR,
-// which only the user can enter). A later start finds the lock held, asks the running instance over the socket to
-// raise its window, and ends. A lock left by an instance that crashed never blocks a start: the lock names its
+// which only the user can enter). A later start finds the lock held and asks the running instance over the socket to
+// raise its window; the running one answers whether it did. One that is closing (it holds the lock until its workers
+// have ended) answers that it is closing, or no longer listens: the later start then waits for its lock, within a
+// bound, and runs once it has it. A lock left by an instance that crashed never blocks a start: the lock names its
 // process, and a lock whose process is gone is taken over.
 #pragma once
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -21,7 +24,8 @@ public:
     enum class Result
     {
         First,           // this process holds the lock and listens for later starts
-        AlreadyRunning,  // another process holds it
+        AlreadyRunning,  // another process holds it and has raised its window
+        NotAnswering,    // another process holds it and neither raised its window nor ended within the wait
         Failed,          // no lock could be made (no usable folder): go on as if alone
     };
 
@@ -32,10 +36,12 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // Takes the lock and, when it is this process's, starts listening; onRaise runs on the UI thread for each later
-    // start that asks.
-    Result Acquire(std::function<void()> onRaise);
-    // From a later start: asks the running instance to raise its window; false when it did not answer in time.
-    bool AskToRaise(int timeoutMilliseconds = 2000);
+    // start that asks, and returns whether a window came to the front (false: this instance is closing). When
+    // another process holds the lock, asks it to raise its window and, unless it does, waits at most `wait` for
+    // its lock. Blocks the calling thread meanwhile; call before any window exists.
+    Result Acquire(std::function<bool()> onRaise, std::chrono::milliseconds wait);
+    // Stops listening while keeping the lock: from now on later starts wait for this process to end.
+    void StopListening();
     // Stops listening and gives the lock up.
     void Release();
 
@@ -44,6 +50,10 @@ public:
     static QString RuntimeFolder();
 
 private:
+    // Listens for later starts.
+    void Listen(const std::function<bool()>& onRaise);
+    QString SocketPath() const;
+
     QString m_Name;
     QString m_Folder;
     std::unique_ptr<QLockFile> m_Lock;

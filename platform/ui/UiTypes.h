@@ -126,6 +126,9 @@ constexpr UINT MB_ICONWARNING = 0x0030;
 constexpr UINT MB_ICONEXCLAMATION = 0x0030;
 constexpr UINT MB_ICONINFORMATION = 0x0040;
 constexpr UINT MB_ICONMASK = 0x00F0;
+// The second button (No, Cancel) is the default instead of the first.
+constexpr UINT MB_DEFBUTTON2 = 0x0100;
+constexpr UINT MB_DEFMASK = 0x0F00;
 
 // Control notifications sent with WM_COMMAND.
 constexpr UINT BN_CLICKED = 0;

@@ -6,6 +6,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace
 {
@@ -15,6 +24,23 @@ using State = QMap<QString, QString>;
 bool Shown(const State& state)
 {
     return state.value(QStringLiteral("window")) == QStringLiteral("shown");
+}
+
+bool Updating(const State& state)
+{
+    return state.value(QStringLiteral("line")).startsWith(QStringLiteral("Updating Bluetooth firmware"));
+}
+
+// A program whose device has been read and which runs a Bluetooth module update whose every data report takes
+// `reportTime` at the device, so the update is still running, and its worker busy, when the test acts.
+void StartUpdating(EmulatedProgram& program, int reportTime)
+{
+    ASSERT_TRUE(program.Start({"--device", "pv3"}));
+    ASSERT_EQ(program.WaitForState([](const State& s) { return s.value("line") == "Serial number:"; }).value("line"),
+              QStringLiteral("Serial number:"));
+    program.Command(QStringLiteral("fault delay 10 %1").arg(reportTime));
+    program.Command(QStringLiteral("update bluetooth 20000"));
+    ASSERT_TRUE(Updating(program.WaitForState(Updating)));
 }
 
 TEST(EndToEndTest, ReadsTheDeviceFollowsItsRemovalAndReadsItAgainWhenItComesBack)
@@ -103,6 +129,105 @@ TEST(SingleInstanceTest, ALockLeftByACrashedInstanceDoesNotBlockTheNextStart)
     EmulatedProgram next(folders);
     ASSERT_TRUE(next.Start({}));
     EXPECT_TRUE(Shown(next.WaitForState(Shown)));
+}
+
+// Logout and a termination signal take the same road: the update is stopped as at any exit, nothing is asked (a
+// question would hold the exit), and the program ends cleanly within the stop's bound.
+TEST(SessionEndTest, ATerminationSignalStopsARunningUpdateWithoutAskingAndEndsCleanly)
+{
+    UserFolders folders;
+    EmulatedProgram program(folders);
+    StartUpdating(program, 700);
+
+    QElapsedTimer timer;
+    timer.start();
+    program.Process().terminate();
+    EXPECT_EQ(program.WaitForExit(10000), 0) << "the program did not end by itself after SIGTERM";
+    EXPECT_LT(timer.elapsed(), 10000);
+    // An orderly exit gives the single-instance lock up.
+    EXPECT_FALSE(QFileInfo::exists(QDir(folders.Runtime()).filePath(QStringLiteral("Ostrelan.app.lock"))));
+}
+
+// The first instance holds its lock while its firmware worker stops; a start meanwhile waits for it and then runs.
+TEST(SingleInstanceTest, AStartWhileTheFirstIsClosingWaitsForItAndShowsAWindow)
+{
+    UserFolders folders;
+    EmulatedProgram first(folders);
+    StartUpdating(first, 1500);
+    // The window closes at once, as after Yes to the question; the worker is in a report that takes 1.5 s.
+    first.Command(QStringLiteral("quit"));
+
+    EmulatedProgram second(folders);
+    ASSERT_TRUE(second.Start({"--device", "pv3"}));
+    const State state = second.WaitForState(Shown, 20000);
+    EXPECT_TRUE(Shown(state)) << "the second start showed no window";
+    EXPECT_EQ(first.WaitForExit(10000), 0);
+    EXPECT_EQ(second.Process().state(), QProcess::Running);
+}
+
+// The lock's holder listens on the socket but never answers, and never ends.
+class SilentInstance
+{
+public:
+    explicit SilentInstance(const QString& runtime)
+        : m_Lock(QDir(runtime).filePath(QStringLiteral("Ostrelan.app.lock")))
+    {
+        m_Lock.setStaleLockTime(0);
+        m_Locked = m_Lock.tryLock(0);
+        const QByteArray path = QFile::encodeName(QDir(runtime).filePath(QStringLiteral("Ostrelan.app.socket")));
+        m_Socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), std::min(std::size_t(path.size()), sizeof address.sun_path - 1));
+        m_Listening = m_Socket >= 0 && ::bind(m_Socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                      ::listen(m_Socket, 8) == 0;
+    }
+    ~SilentInstance()
+    {
+        if (m_Socket >= 0)
+            ::close(m_Socket);
+    }
+    bool Ready() const { return m_Locked && m_Listening; }
+
+private:
+    QLockFile m_Lock;
+    bool m_Locked = false;
+    int m_Socket = -1;
+    bool m_Listening = false;
+};
+
+TEST(SingleInstanceTest, AFirstThatNeitherAnswersNorEndsIsReportedAndTheStartFails)
+{
+    UserFolders folders;
+    SilentInstance silent(folders.Runtime());
+    ASSERT_TRUE(silent.Ready());
+
+    EmulatedProgram second(folders);
+    second.Process().setProcessChannelMode(QProcess::SeparateChannels);
+    // The wait follows the reply time-out: 2 x 250 ms + 5 s here.
+    ASSERT_TRUE(second.Start({"--device", "pv3", "--reply-timeout", "250"}));
+    QString prompt;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000 && second.Process().state() == QProcess::Running)
+    {
+        prompt = second.Command(QStringLiteral("prompt"), 2000).value(0);
+        if (!prompt.isEmpty() && prompt != QStringLiteral("prompt\tnone"))
+            break;
+        QThread::msleep(100);
+    }
+    const QStringList fields = prompt.split(u'\t');
+    ASSERT_EQ(fields.size(), 3) << prompt.toStdString();
+    EXPECT_EQ(fields[1], QStringLiteral("Ostrelan"));
+    EXPECT_TRUE(fields[2].startsWith(QStringLiteral("Ostrelan is already running, but it neither came to the front "
+                                                     "nor ended within 5 seconds.")))
+        << fields[2].toStdString();
+    EXPECT_GE(timer.elapsed(), 5000);
+    second.Command(QStringLiteral("answer ok"));
+    EXPECT_EQ(second.WaitForExit(10000), 1);
+    const QString error = QString::fromUtf8(second.Process().readAllStandardError());
+    EXPECT_TRUE(error.contains(QStringLiteral("Ostrelan is already running, but it neither came to the front")))
+        << error.toStdString();
 }
 
 }  // namespace

@@ -368,6 +368,21 @@ TEST_F(EmulatorTest, AFaultCanWaitAndRepeat)
     EXPECT_EQ(statuses, (std::vector<std::uint8_t>{0, 5, 5, 0}));
 }
 
+// A slow request holds the host's call for its time, then is carried out and answered as usual.
+TEST_F(EmulatorTest, ADelayHoldsTheCallThenCarriesTheRequestOut)
+{
+    auto device = m_Backend.AddDevice(DeviceModel::PV3, Form::Application);
+    device->Inject(Fault::Delay(command::CalibrateRange, 200ms));
+    auto connection = OpenFirst(*device);
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(connection->SetFeature(Request(command::CalibrateRange)));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+    ReadBack read = ReadOne(*connection);
+    EXPECT_EQ(read.Bytes[1], Ack);
+    EXPECT_EQ(read.Bytes[4], 0);
+}
+
 TEST_F(EmulatorTest, ADisconnectInTheMiddleOfATransferNotifiesTheRemoval)
 {
     auto device = m_Backend.AddDevice(DeviceModel::PV3, Form::Application);

@@ -397,6 +397,87 @@ TEST_F(XSmokeTest, ALogCopyThatCannotBeWrittenIsExplainedInTheRealWindow)
     program.Command(QStringLiteral("quit"));
 }
 
+
+// A window running a firmware update, closed by real input and the question answered Yes by keyboard; the program
+// is started again while the first is still stopping its worker (0.1 s, 0.6 s) and after it has gone (3 s). Every
+// start shows a window.
+struct RestartCase
+{
+    const char* Name;
+    const char* Way;  // "Escape" or "CloseRequest"
+    int AfterMilliseconds;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class XCloseDuringUpdateTest : public XSmokeTest, public ::testing::WithParamInterface<RestartCase>
+{
+};
+
+TEST_P(XCloseDuringUpdateTest, AnswerYesThenEveryNewStartShowsAWindow)
+{
+    const RestartCase& c = GetParam();
+    EmulatedProgram first(m_Folders);
+    const XWindow window = StartEmulated(first, {"--device", "pv3"});
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(DeviceRead(first.WaitForState(DeviceRead)));
+    // Every data report takes 1.5 s at the device: the worker is inside one when the update is told to stop.
+    first.Command(QStringLiteral("fault delay 10 1500"));
+    first.Command(QStringLiteral("update bluetooth 20000"));
+    ASSERT_TRUE(first
+                    .WaitForState([](const State& s) {
+                        return s.value("line").startsWith(QStringLiteral("Updating Bluetooth firmware"));
+                    })
+                    .value("line")
+                    .startsWith(QStringLiteral("Updating Bluetooth firmware")));
+
+    m_Server.WatchMaps();
+    m_Server.Focus(window);
+    if (QString::fromLatin1(c.Way) == QStringLiteral("Escape"))
+        ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("Escape")));
+    else
+        m_Server.RequestClose(window);
+
+    // The question: a second window of the program's, titled like the main window.
+    std::optional<XWindow> question;
+    QElapsedTimer timer;
+    timer.start();
+    while (!question && timer.elapsed() < WindowTimeout)
+    {
+        for (XWindow mapped : m_Server.MappedSinceWatch())
+        {
+            if (mapped != window && m_Server.Viewable(mapped) && m_Server.Title(mapped) == MainWindowTitle &&
+                m_Server.Pid(mapped) == first.Process().processId())
+                question = mapped;
+        }
+        QThread::msleep(20);
+    }
+    ASSERT_TRUE(question) << "closing during the update asked nothing";
+    EXPECT_EQ(first.Process().state(), QProcess::Running);
+    SaveScreenshot(QStringLiteral("x11-close-during-update-question"));
+    m_Server.Focus(*question);
+    ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("alt+y")));
+
+    timer.restart();
+    QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, c.AfterMilliseconds - timer.elapsed())));
+    EmulatedProgram second(m_Folders);
+    const XWindow shown = StartEmulated(second, {"--device", "pv3"});
+    EXPECT_NE(shown, 0u) << "the start " << c.AfterMilliseconds << " ms after Yes showed no window";
+    EXPECT_EQ(first.WaitForExit(15000), 0);
+    EXPECT_TRUE(Shown(second.State()));
+    second.Command(QStringLiteral("quit"));
+    EXPECT_EQ(second.WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, XCloseDuringUpdateTest,
+                         ::testing::Values(RestartCase{"EscapeThenAfter100ms", "Escape", 100},
+                                           RestartCase{"CloseRequestThenAfter600ms", "CloseRequest", 600},
+                                           RestartCase{"EscapeThenAfter3s", "Escape", 3000}),
+                         [](const ::testing::TestParamInfo<RestartCase>& info) { return std::string(info.param.Name); });
+
 // The installed program finds no device here (the Linux backend sees no hidraw node of the family). It has no
 // command channel, so its window is compared with the emulator-backed program's without a device, whose state line
 // the test reads: the same pixels, the same "No Ostrelan device connected.".

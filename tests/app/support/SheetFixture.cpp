@@ -68,7 +68,7 @@ std::shared_ptr<emulator::EmulatedDevice> SheetTest::AddDevice(emulator::DeviceM
     return m_Backend.AddDevice(model, form);
 }
 
-INT_PTR SheetTest::RunSheet(const std::function<void(CAppPropertySheet& sheet)>& body)
+INT_PTR SheetTest::RunSheet(const std::function<void(CAppPropertySheet& sheet)>& body, INT_PTR whenLeftOpen)
 {
     CAppPropertySheet sheet;
     theApp.m_Sheet = &sheet;
@@ -79,7 +79,7 @@ INT_PTR SheetTest::RunSheet(const std::function<void(CAppPropertySheet& sheet)>&
         QApplication::setActiveWindow(window);
         Settle();
         body(sheet);
-        return IDCANCEL;
+        return whenLeftOpen;
     });
     INT_PTR result = sheet.DoModal();
     theApp.m_Sheet = nullptr;

@@ -39,9 +39,9 @@ protected:
                                                         emulator::Form form = emulator::Form::Application);
 
     // Runs the main sheet modally as the program does (theApp.m_Sheet set while it runs). body runs once the sheet
-    // is shown and the messages of its first device read have been handled; the sheet closes (Cancel) after it,
-    // unless the body closed it. Returns how the sheet ended (IDOK or IDCANCEL).
-    INT_PTR RunSheet(const std::function<void(CAppPropertySheet& sheet)>& body);
+    // is shown and the messages of its first device read have been handled; the sheet closes after it, unless the
+    // body closed it. Returns how the body ended the sheet (IDOK or IDCANCEL), else whenLeftOpen.
+    INT_PTR RunSheet(const std::function<void(CAppPropertySheet& sheet)>& body, INT_PTR whenLeftOpen = IDCANCEL);
 
     // Lets posted messages and events run until the condition holds or the time is up; true when it held.
     static bool WaitUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 5000);

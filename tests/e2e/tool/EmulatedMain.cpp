@@ -1,15 +1,23 @@
 // The program with the device emulator behind its HID interface, for tests and for seeing the program work without
 // a device. Not installed.
 //
-//   ostrelan-emulated [--device pv3|pv4|ztc|yv4] [--form application|loader|joystick|absent] [program arguments]
+//   ostrelan-emulated [--device pv3|pv4|ztc|yv4] [--form application|loader|joystick|absent] [--reply-timeout <ms>]
+//                     [program arguments]
 //
 // Without --device no device of the family is present; with --form absent the device is there to be plugged.
+// --reply-timeout shortens the program's wait for a device reply, and with it every wait derived from it.
 //
 // Commands, one a line on standard input (answers on standard output):
 //   plug [application|loader|joystick]   the device arrives
 //   unplug                               the device goes
 //   live <target> <mode> <problems>      a live report from the device
 //   fault fail-opens <n> | fail-enumerations <n> | no-reply <command> | ack <command> <status> | disconnect <command>
+//         | delay <command> <ms>          (delay: every request of that command takes so long at the device)
+//   update bluetooth <bytes>             starts a Bluetooth module update from an image of that size, as a file
+//                                        chosen on the Maintenance page would
+//   prompt                               prints "prompt<TAB>title<TAB>text" of the message box on screen, or
+//                                        "prompt<TAB>none"
+//   answer yes|no|ok|cancel              presses that button of the message box on screen
 //   minimize                             minimises the main window
 //   state                                prints "state" and the window's state as key=value fields, tab-separated
 //                                        (window, minimized, pages, title, line, serial, active page index)
@@ -25,10 +33,12 @@
 // read: for measuring the start.
 #include "app/AppPropertySheet.h"
 #include "app/ApplicationMain.h"
+#include "device/firmware/FirmwareUpdate.h"
 #include "emulator/EmulatedHidBackend.h"
 #include "model/DeviceSettings.h"
 #include "platform/ui/Resources.h"
 #include "online/ServiceConfig.h"
+#include "platform/DeviceTimeouts.h"
 #include "platform/Http.h"
 #include "res/Resource.h"
 
@@ -36,8 +46,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -161,6 +173,22 @@ private:
         }
         else if (command == "fault")
             Fault(words);
+        else if (command == "update")
+        {
+            std::string kind;
+            std::size_t size = 0;
+            words >> kind >> size;
+            if (kind == "bluetooth" && size > 0)
+                StartBluetoothFirmwareUpdate(std::make_unique<std::istringstream>(std::string(size, '\x3C')));
+        }
+        else if (command == "prompt")
+            Answer(Prompt());
+        else if (command == "answer")
+        {
+            std::string button;
+            words >> button;
+            Press(button);
+        }
         else if (command == "minimize" && sheet && sheet->GetWidget())
             sheet->GetWidget()->showMinimized();
         else if (command == "state")
@@ -245,6 +273,35 @@ private:
             m_Device->Inject(emulator::Fault::AckStatus(std::uint8_t(first), std::uint8_t(second)));
         else if (kind == "disconnect")
             m_Device->Inject(emulator::Fault::Disconnect(std::uint8_t(first)));
+        else if (kind == "delay")
+            m_Device->Inject(emulator::Fault::Delay(std::uint8_t(first), std::chrono::milliseconds(second)).Repeat(0));
+    }
+
+    static QMessageBox* OpenMessageBox()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        return box && box->isVisible() ? box : nullptr;
+    }
+
+    static std::string Prompt()
+    {
+        QMessageBox* box = OpenMessageBox();
+        if (!box)
+            return "prompt\tnone";
+        return ("prompt\t" + box->windowTitle() + u'\t' + box->text().replace(u'\n', u' ')).toStdString();
+    }
+
+    // Clicked once this command has been answered: the box's own loop then runs while the input is read.
+    static void Press(const std::string& button)
+    {
+        static const std::map<std::string, QMessageBox::StandardButton> buttons = {
+            {"yes", QMessageBox::Yes}, {"no", QMessageBox::No}, {"ok", QMessageBox::Ok}, {"cancel", QMessageBox::Cancel}};
+        auto it = buttons.find(button);
+        QMessageBox* box = OpenMessageBox();
+        if (it == buttons.end() || !box)
+            return;
+        if (QAbstractButton* target = box->button(it->second))
+            QTimer::singleShot(0, target, &QAbstractButton::click);
     }
 
     static std::string State(CAppPropertySheet* sheet)
@@ -359,6 +416,12 @@ int main(int argc, char** argv)
             model = ModelNamed(argv[++index]);
         else if (argument == "--form" && index + 1 < argc)
             form = FormNamed(argv[++index]);
+        else if (argument == "--reply-timeout" && index + 1 < argc)
+        {
+            platform::DeviceTimeouts timeouts;
+            timeouts.SyncRead = std::chrono::milliseconds(std::stoi(argv[++index]));
+            platform::SetDeviceTimeouts(timeouts);
+        }
         else
             programArguments.push_back(argv[index]);
     }

@@ -1,0 +1,81 @@
+// Closing a window that runs a firmware update, and starting the program again while the first one ends.
+#include "tests/x11/XProgramTest.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <ostream>
+#include <string>
+
+namespace
+{
+
+// A window running a firmware update, closed by real input and the question answered Yes by keyboard; the program
+// is started again while the first is still stopping its worker (0.1 s, 0.6 s) and after it has gone (3 s). Every
+// start shows a window.
+struct RestartCase
+{
+    const char* Name;
+    const char* Way;  // "Escape" or "CloseRequest"
+    int AfterMilliseconds;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class XCloseDuringUpdateTest : public XProgramTest, public ::testing::WithParamInterface<RestartCase>
+{
+};
+
+TEST_P(XCloseDuringUpdateTest, AnswerYesThenEveryNewStartShowsAWindow)
+{
+    const RestartCase& c = GetParam();
+    EmulatedProgram first(m_Folders);
+    const XWindow window = StartEmulated(first, {"--device", "pv3"});
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(DeviceRead(first.WaitForState(DeviceRead)));
+    // Every data report takes 1.5 s at the device: the worker is inside one when the update is told to stop.
+    first.Command(QStringLiteral("fault delay 10 1500"));
+    first.Command(QStringLiteral("update bluetooth 20000"));
+    ASSERT_TRUE(first
+                    .WaitForState([](const State& s) {
+                        return s.value("line").startsWith(QStringLiteral("Updating Bluetooth firmware"));
+                    })
+                    .value("line")
+                    .startsWith(QStringLiteral("Updating Bluetooth firmware")));
+
+    m_Server.WatchMaps();
+    m_Server.Focus(window);
+    if (QString::fromLatin1(c.Way) == QStringLiteral("Escape"))
+        ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("Escape")));
+    else
+        m_Server.RequestClose(window);
+
+    // The question: a second window of the program's, titled like the main window.
+    const std::optional<XWindow> question = WaitForNewWindow(first.Process().processId(), MainWindowTitle);
+    ASSERT_TRUE(question) << "closing during the update asked nothing";
+    EXPECT_EQ(first.Process().state(), QProcess::Running);
+    SaveScreenshot(QStringLiteral("x11-close-during-update-question"));
+    m_Server.Focus(*question);
+    ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("alt+y")));
+
+    QThread::msleep(static_cast<unsigned long>(c.AfterMilliseconds));
+    EmulatedProgram second(m_Folders);
+    const XWindow shown = StartEmulated(second, {"--device", "pv3"});
+    EXPECT_NE(shown, 0u) << "the start " << c.AfterMilliseconds << " ms after Yes showed no window";
+    EXPECT_EQ(first.WaitForExit(15000), 0);
+    EXPECT_TRUE(Shown(second.State()));
+    second.Command(QStringLiteral("quit"));
+    EXPECT_EQ(second.WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, XCloseDuringUpdateTest,
+                         ::testing::Values(RestartCase{"EscapeThenAfter100ms", "Escape", 100},
+                                           RestartCase{"CloseRequestThenAfter600ms", "CloseRequest", 600},
+                                           RestartCase{"EscapeThenAfter3s", "Escape", 3000}),
+                         [](const ::testing::TestParamInfo<RestartCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "tests/x11/XProgramTest.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+#include <QThread>
+
+#include <vector>
+
+int ColoursIn(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+bool DeviceRead(const State& state)
+{
+    return state.value(QStringLiteral("line")) == QStringLiteral("Serial number:");
+}
+
+bool Shown(const State& state)
+{
+    return state.value(QStringLiteral("window")) == QStringLiteral("shown");
+}
+
+void XProgramTest::SetUp()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_Folders.Runtime());
+    if (!m_Server.Start(environment))
+        GTEST_SKIP() << "no X server for the test: " << m_Server.Error().toStdString();
+}
+
+QProcessEnvironment XProgramTest::ProgramEnvironment(double scale) const
+{
+    QProcessEnvironment environment = m_Folders.Environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), m_Server.DisplayName());
+    for (const char* name : {"WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                             "QT_ENABLE_HIGHDPI_SCALING", "QT_AUTO_SCREEN_SCALE_FACTOR"})
+        environment.remove(QString::fromLatin1(name));
+    if (scale != 1.0)
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+    return environment;
+}
+
+XWindow XProgramTest::StartEmulated(EmulatedProgram& program, const QStringList& arguments, double scale)
+{
+    program.Process().setProcessEnvironment(ProgramEnvironment(scale));
+    EXPECT_TRUE(program.Start(arguments));
+    std::optional<XWindow> window =
+        m_Server.WaitForWindow(MainWindowTitle, program.Process().processId(), WindowTimeout);
+    EXPECT_TRUE(window) << "no window titled \"Ostrelan\" was mapped";
+    return window.value_or(0);
+}
+
+QImage XProgramTest::SettledImage(XWindow window)
+{
+    QImage previous;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < WindowTimeout)
+    {
+        QImage current = m_Server.Screenshot().copy(m_Server.Geometry(window));
+        if (!previous.isNull() && current == previous && ColoursIn(current) > 1)
+            return current;
+        previous = current;
+        QThread::msleep(100);
+    }
+    return previous;
+}
+
+void XProgramTest::SaveScreenshot(const QString& name)
+{
+    const QString path = SnapshotPath(name);
+    if (path.isEmpty())
+        return;
+    EXPECT_TRUE(m_Server.Screenshot().save(path, "PNG")) << path.toStdString();
+}
+
+std::optional<XWindow> XProgramTest::WaitForNewWindow(long pid, const QString& title)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<XWindow> candidates;
+    while (timer.elapsed() < WindowTimeout)
+    {
+        // A window is asked about again each round: its properties may come after its map.
+        for (XWindow mapped : m_Server.MappedSinceWatch())
+            candidates.push_back(mapped);
+        for (XWindow mapped : candidates)
+        {
+            if (m_Server.Viewable(mapped) && m_Server.Pid(mapped) == pid &&
+                (title.isNull() || m_Server.Title(mapped) == title))
+                return mapped;
+        }
+        QThread::msleep(20);
+    }
+    return std::nullopt;
+}
+
+void XProgramTest::ChooseInImportDialog(XWindow window, long pid, const QString& path)
+{
+    m_Server.WatchMaps();
+    m_Server.Focus(window);
+    ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("alt+i")));
+    const std::optional<XWindow> dialog = WaitForNewWindow(pid);
+    ASSERT_TRUE(dialog) << "no file dialog";
+    m_Server.Focus(*dialog);
+    QThread::msleep(300);  // the dialog takes the focus once it has shown
+    ASSERT_TRUE(m_Server.TypeText(path));
+    QThread::msleep(300);  // the name box's completion settles
+    ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("Return")));
+}

@@ -4,17 +4,10 @@
 #include "device/DeviceIdentity.h"
 #include "device/DeviceState.h"
 #include "device/FirmwareUpdateStarter.h"
-#include "device/LoaderArrivalEvent.h"
 #include "device/firmware/AutomaticFirmwareUpdate.h"
-#include "device/firmware/Crypto.h"
-#include "device/firmware/FirmwareContainer.h"
 #include "device/firmware/FirmwareUpdate.h"
-#include "platform/DeviceTimeouts.h"
 #include "platform/WorkerThreads.h"
-#include "res/firmware/FirmwareImages.h"
-#include "tests/app/support/SheetFixture.h"
-#include "tools/firmware-image/FirmwareContainerWriter.h"
-#include "tools/firmware-image/FirmwareSigningKey.h"
+#include "tests/app/support/FirmwareSheetFixture.h"
 #include "tools/firmware-image/PlaceholderImages.h"
 
 #include <QAbstractButton>
@@ -25,12 +18,10 @@
 #include <QTimer>
 
 #include <chrono>
-#include <optional>
-#include <span>
 #include <sstream>
 #include <tuple>
 
-using apptest::SheetTest;
+using apptest::FirmwareSheetTest;
 using emulator::DeviceModel;
 using emulator::Fault;
 using emulator::FirmwareTarget;
@@ -93,42 +84,12 @@ const char* NameOf(Way way)
     return "";
 }
 
-std::optional<FirmwareSigningKey> g_Key;
-std::vector<uint8_t> g_PublicKey;
-
-class CloseDuringUpdateTest : public SheetTest
+class CloseDuringUpdateTest : public FirmwareSheetTest
 {
 protected:
-    static void SetUpTestSuite()
+    // Synchronous device reads may take three seconds here.
+    CloseDuringUpdateTest() : FirmwareSheetTest(3s)
     {
-        InitCryptography();
-        if (!g_Key)
-        {
-            g_Key.emplace(FirmwareSigningKey::Generate());
-            g_PublicKey = g_Key->PublicKey();
-        }
-    }
-
-    void SetUp() override
-    {
-        SheetTest::SetUp();
-        platform::DeviceTimeouts timeouts;
-        timeouts.SyncRead = 3s;
-        timeouts.LoaderArrival = 20s;
-        platform::SetDeviceTimeouts(timeouts);
-        m_SavedKey = g_FirmwarePublicKey;
-        g_FirmwarePublicKey = g_PublicKey;
-    }
-
-    void TearDown() override
-    {
-        platform::JoinWorkerThreads();
-        SetFirmwareUpdateStarter(nullptr);
-        RemoveInjectedFirmwareImages();
-        SheetTest::TearDown();
-        g_LoaderArrived.Close();
-        platform::SetDeviceTimeouts({});
-        g_FirmwarePublicKey = m_SavedKey;
     }
 
     // A Pelvoro 3 ready for the update, its first firmware report held.
@@ -137,7 +98,7 @@ protected:
         std::shared_ptr<emulator::EmulatedDevice> device;
         if (c.StartedByRead)
         {
-            InjectPlaceholderImages(*g_Key);
+            InjectPlaceholderImages(Key());
             SetFirmwareUpdateStarter(&BuiltInFirmwareUpdateStarter());
             emulator::Identity identity = emulator::Identity::For(DeviceModel::PV3);
             identity.Info[2] = 8;  // firmware 1.8.10, older than the built-in 1.9.10
@@ -163,11 +124,8 @@ protected:
             StartBluetoothFirmwareUpdate(std::make_unique<std::istringstream>(std::string(2000, '\x3C')));
             return;
         }
-        FirmwareContainerWriter writer(c.Kind == UpdateKind::Hub ? "ZTFW" : "PVFW");
-        writer.AddSection(0x11, std::vector<uint8_t>(3000, 0x5A)).AddSection(0x22, std::vector<uint8_t>(600, 0xA5));
-        writer.AddTrailer(writer.SignedDigest());
-        writer.AddSignature(*g_Key);
-        const std::vector<uint8_t> bytes = writer.Bytes();
+        const std::vector<uint8_t> bytes = SignedContainer(
+            c.Kind == UpdateKind::Hub ? "ZTFW" : "PVFW", std::vector<uint8_t>(3000, 0x5A), std::vector<uint8_t>(600, 0xA5));
         StartFirmwareUpdate(c.Kind, std::make_unique<std::istringstream>(std::string(bytes.begin(), bytes.end())));
     }
 
@@ -197,9 +155,6 @@ protected:
         CWnd* ok = sheet.GetDlgItem(IDOK);
         return ok && ok->IsWindowEnabled();
     }
-
-private:
-    std::span<const uint8_t> m_SavedKey;
 };
 
 class CloseDuringUpdateMatrix : public CloseDuringUpdateTest,

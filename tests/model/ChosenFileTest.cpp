@@ -1,6 +1,7 @@
 // The one reader of files the user chose: a regular file read whole up to its limit; anything else refused at once
 // with the file's name and the system's reason.
 #include "model/ChosenFile.h"
+#include "tests/support/FolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -17,28 +17,9 @@ namespace fs = std::filesystem;
 namespace
 {
 
-class ChosenFileTest : public ::testing::Test
+class ChosenFileTest : public FolderTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Folder = fs::temp_directory_path() / ("ostrelan-chosen-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_Folder);
-    }
-    void TearDown() override
-    {
-        std::error_code error;
-        fs::remove_all(m_Folder, error);
-    }
-
-    fs::path Write(const std::string& name, const std::string& bytes)
-    {
-        const fs::path path = m_Folder / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
     // The message of the refusal, or "read" when the file was read.
     static std::string Refusal(const fs::path& path, std::size_t limit)
     {
@@ -53,8 +34,6 @@ protected:
             return error.what();
         }
     }
-
-    fs::path m_Folder;
 };
 
 TEST_F(ChosenFileTest, ReadsARegularFileUpToItsLimitByteForByte)

@@ -1,6 +1,7 @@
 // Remote-control signal files: bounded in size, never waiting on what is no regular file, and taken byte for byte
 // up to the first zero byte.
 #include "model/SignalFile.h"
+#include "tests/support/FolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -16,30 +16,8 @@ namespace fs = std::filesystem;
 namespace
 {
 
-class SignalFileTest : public ::testing::Test
+class SignalFileTest : public FolderTest
 {
-protected:
-    void SetUp() override
-    {
-        m_Folder = fs::temp_directory_path() /
-                   ("ostrelan-signal-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_Folder);
-    }
-    void TearDown() override
-    {
-        std::error_code error;
-        fs::remove_all(m_Folder, error);
-    }
-
-    fs::path Write(const std::string& name, const std::string& bytes)
-    {
-        const fs::path path = m_Folder / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-    fs::path m_Folder;
 };
 
 struct BytesCase

@@ -4,19 +4,12 @@
 #include "app/AppPropertySheet.h"
 #include "app/LoadSettingsDlg.h"
 #include "device/DeviceState.h"
-#include "device/LoaderArrivalEvent.h"
-#include "device/firmware/Crypto.h"
-#include "device/firmware/FirmwareContainer.h"
 #include "model/DeviceSettings.h"
 #include "pages/AddRemoteControlActionDlg.h"
 #include "pages/MaintenancePage.h"
-#include "platform/DeviceTimeouts.h"
-#include "platform/WorkerThreads.h"
 #include "res/Resource.h"
-#include "tests/app/support/SheetFixture.h"
+#include "tests/app/support/FirmwareSheetFixture.h"
 #include "tests/pages/support/PageUserActions.h"
-#include "tools/firmware-image/FirmwareContainerWriter.h"
-#include "tools/firmware-image/FirmwareSigningKey.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,10 +23,9 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <thread>
 
-using apptest::SheetTest;
+using apptest::FirmwareSheetTest;
 using emulator::DeviceModel;
 using Seen = uitest::PromptScript::Seen;
 
@@ -109,18 +101,11 @@ bool IsFirmware(Command command)
     return command == Command::CoreUpdate || command == Command::BluetoothUpdate || command == Command::HubUpdate;
 }
 
-std::optional<FirmwareSigningKey> g_Key;
-std::vector<uint8_t> g_PublicKey;
-
 // A signed container whose first section is filled with `fill`, so that what the device received tells the files
 // apart.
 std::vector<uint8_t> Container(const char* magic, uint8_t fill)
 {
-    FirmwareContainerWriter writer(magic);
-    writer.AddSection(0x11, std::vector<uint8_t>(300, fill)).AddSection(0x22, std::vector<uint8_t>(60, 0xA5));
-    writer.AddTrailer(writer.SignedDigest());
-    writer.AddSignature(*g_Key);
-    return writer.Bytes();
+    return FirmwareSheetTest::SignedContainer(magic, std::vector<uint8_t>(300, fill), std::vector<uint8_t>(60, 0xA5));
 }
 
 constexpr uint8_t ChosenMark = 33;  // in the chosen file
@@ -181,38 +166,13 @@ private:
     std::thread m_Thread;
 };
 
-class ChosenFileTest : public SheetTest, public ::testing::WithParamInterface<std::tuple<Command, Pick>>
+class ChosenFileTest : public FirmwareSheetTest, public ::testing::WithParamInterface<std::tuple<Command, Pick>>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        InitCryptography();
-        if (!g_Key)
-        {
-            g_Key.emplace(FirmwareSigningKey::Generate());
-            g_PublicKey = g_Key->PublicKey();
-        }
-    }
-
     void SetUp() override
     {
-        SheetTest::SetUp();
+        FirmwareSheetTest::SetUp();
         theApp.m_AreAllFeaturesVisible = true;
-        platform::DeviceTimeouts timeouts;
-        timeouts.SyncRead = std::chrono::milliseconds(1000);
-        timeouts.LoaderArrival = std::chrono::seconds(20);
-        platform::SetDeviceTimeouts(timeouts);
-        m_SavedKey = g_FirmwarePublicKey;
-        g_FirmwarePublicKey = g_PublicKey;
-    }
-
-    void TearDown() override
-    {
-        platform::JoinWorkerThreads();
-        SheetTest::TearDown();
-        g_LoaderArrived.Close();
-        platform::SetDeviceTimeouts({});
-        g_FirmwarePublicKey = m_SavedKey;
     }
 
     QString Write(const QString& name, const QByteArray& bytes)
@@ -352,8 +312,6 @@ protected:
         }
         return signal;
     }
-
-    std::span<const uint8_t> m_SavedKey;
 };
 
 TEST_P(ChosenFileTest, ReadsExactlyTheChosenFileOrRefusesItAtOnce)

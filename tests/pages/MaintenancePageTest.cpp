@@ -5,25 +5,17 @@
 #include "app/LoadSettingsDlg.h"
 #include "device/DeviceErrors.h"
 #include "device/DeviceState.h"
-#include "device/LoaderArrivalEvent.h"
 #include "device/firmware/AutomaticFirmwareUpdate.h"
-#include "device/firmware/Crypto.h"
-#include "device/firmware/FirmwareContainer.h"
 #include "device/firmware/FirmwareUpdate.h"
 #include "device/FirmwareUpdateStarter.h"
 #include "model/DeviceSettings.h"
 #include "online/ServiceConfig.h"
 #include "pages/MaintenancePage.h"
-#include "platform/DeviceTimeouts.h"
-#include "platform/WorkerThreads.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/ProfileStore.h"
 #include "res/Resource.h"
-#include "res/firmware/FirmwareImages.h"
-#include "tests/app/support/SheetFixture.h"
+#include "tests/app/support/FirmwareSheetFixture.h"
 #include "tests/online/OnlineFixture.h"
-#include "tools/firmware-image/FirmwareContainerWriter.h"
-#include "tools/firmware-image/FirmwareSigningKey.h"
 #include "tools/firmware-image/PlaceholderImages.h"
 
 #include <QFile>
@@ -34,7 +26,7 @@
 #include <string>
 #include <vector>
 
-using apptest::SheetTest;
+using apptest::FirmwareSheetTest;
 using emulator::DeviceModel;
 using emulator::Fault;
 using emulator::Form;
@@ -46,47 +38,22 @@ namespace
 
 constexpr std::size_t FlagsAt = 42;  // the settings block's Flags byte
 
-std::optional<FirmwareSigningKey> g_Key;
-std::vector<uint8_t> g_PublicKey;
-
-class MaintenancePageTest : public SheetTest
+class MaintenancePageTest : public FirmwareSheetTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        InitCryptography();
-        if (!g_Key)
-        {
-            g_Key.emplace(FirmwareSigningKey::Generate());
-            g_PublicKey = g_Key->PublicKey();
-        }
-    }
-
     void SetUp() override
     {
-        SheetTest::SetUp();
+        FirmwareSheetTest::SetUp();
         theApp.m_AreAllFeaturesVisible = true;
-        platform::DeviceTimeouts timeouts;
-        timeouts.SyncRead = std::chrono::milliseconds(1000);
-        timeouts.LoaderArrival = std::chrono::seconds(20);
-        platform::SetDeviceTimeouts(timeouts);
         theApp.SetProfileStore(std::make_unique<ProfileStore>(ProfilePath()));
-        m_SavedKey = g_FirmwarePublicKey;
-        g_FirmwarePublicKey = g_PublicKey;
         g_SerializeTech.clear();
     }
 
     void TearDown() override
     {
-        platform::JoinWorkerThreads();
-        SetFirmwareUpdateStarter(nullptr);
-        RemoveInjectedFirmwareImages();
-        SheetTest::TearDown();
-        g_LoaderArrived.Close();
+        FirmwareSheetTest::TearDown();
         theApp.SetProfileStore(nullptr);
         theApp.m_UpdateAllFirmware = false;
-        platform::SetDeviceTimeouts({});
-        g_FirmwarePublicKey = m_SavedKey;
         g_SerializeTech.clear();
     }
 
@@ -128,13 +95,7 @@ protected:
 
     static std::vector<uint8_t> Container(const char* magic)
     {
-        FirmwareContainerWriter writer(magic);
-        const std::vector<uint8_t> first(300, 0x5A);
-        const std::vector<uint8_t> second(60, 0xA5);
-        writer.AddSection(0x11, first).AddSection(0x22, second);
-        writer.AddTrailer(writer.SignedDigest());
-        writer.AddSignature(*g_Key);
-        return writer.Bytes();
+        return SignedContainer(magic, std::vector<uint8_t>(300, 0x5A), std::vector<uint8_t>(60, 0xA5));
     }
 
     static std::size_t FirmwareRequests(emulator::EmulatedDevice& device)
@@ -148,8 +109,6 @@ protected:
         }
         return count;
     }
-
-    std::span<const uint8_t> m_SavedKey;
 };
 
 void ExpectError(const Seen& seen, const QString& title, const QString& text)
@@ -669,7 +628,7 @@ TEST_F(MaintenancePageTest, NoSecondUpdateStartsWhileOneRuns)
 
 TEST_F(MaintenancePageTest, UpdateAllFirmwareBringsTheCoreToTheBuiltInVersion)
 {
-    InjectPlaceholderImages(*g_Key);
+    InjectPlaceholderImages(Key());
     SetFirmwareUpdateStarter(&BuiltInFirmwareUpdateStarter());
     emulator::Identity identity = emulator::Identity::For(DeviceModel::PV3);
     identity.Info[2] = 8;  // firmware 1.8.10, older than the built-in 1.9.10

@@ -5,54 +5,31 @@
 #include "model/VelocityCurve.h"
 #include "pages/MousePage.h"
 #include "res/Resource.h"
-#include "tests/app/support/SheetFixture.h"
+#include "tests/pages/support/JoystickSheetTest.h"
 #include "tests/pages/support/PageUserActions.h"
 
 #include <QImage>
 #include <QSlider>
 
-#include <cstring>
 #include <functional>
 
-using apptest::SheetTest;
 using emulator::DeviceModel;
 using namespace pagetest;
 
 namespace
 {
 
-class MousePageTest : public SheetTest
+// Its joystick is a model 3 with the defaults (profile 1: threshold 0, deadband 2, speed 8, acceleration 8; profile 2:
+// threshold 100, deadband 0, speed 7, acceleration 9), changed as the case gives.
+class MousePageTest : public JoystickSheetTest
 {
 protected:
-    // A model-3 joystick with its defaults (profile 1: threshold 0, deadband 2, speed 8, acceleration 8; profile 2:
-    // threshold 100, deadband 0, speed 7, acceleration 9), changed as given.
-    std::shared_ptr<emulator::EmulatedDevice> AddJoystick(const std::function<void(DeviceSettings&)>& change = {})
-    {
-        auto device = AddDevice(DeviceModel::PV3);
-        DeviceSettings settings;
-        std::memcpy(settings.Block().data(), g_SettingsDefaults[0], DeviceSettings::BlockSize);
-        if (change)
-            change(settings);
-        emulator::SettingsStore store = device->GetSettings();
-        std::copy(settings.Block().begin(), settings.Block().end(), store.Block.begin());
-        device->SetSettings(store);
-        return device;
-    }
-
     void RunWithDevice(const std::function<void(CAppPropertySheet&)>& body)
     {
         RunSheet([&](CAppPropertySheet& sheet) {
             ASSERT_TRUE(WaitUntil([&] { return IsDeviceReady() && sheet.GetPageCount() > 1; }));
             body(sheet);
         });
-    }
-
-    static DeviceSettings DeviceBlock(emulator::EmulatedDevice& device)
-    {
-        DeviceSettings settings;
-        const emulator::SettingsStore store = device.GetSettings();
-        std::copy(store.Block.begin(), store.Block.end(), settings.Block().begin());
-        return settings;
     }
 
     // Moves the slider as the user does.
@@ -64,17 +41,6 @@ protected:
     }
 
     static QImage Curve(CMousePage& page) { return page.m_Curve.GetWidget()->grab().toImage(); }
-
-    QStringList MessageBoxTexts() const
-    {
-        QStringList texts;
-        for (const auto& prompt : m_Prompts.Prompts())
-        {
-            if (prompt.Kind == ui::PromptKind::MessageBox)
-                texts << prompt.Text;
-        }
-        return texts;
-    }
 };
 
 TEST_F(MousePageTest, TheSheetShowsBothProfilesAfterTheStickPage)

@@ -312,13 +312,7 @@ TEST_F(SipAndPuffTest, StoredPressuresFailingTheChecksAreKeptUntilEdited)
             s.SipLowPressure = 30;
             s.SipHighPressure = 60;
         });
-    QStringList messages;
-    for (const auto& prompt : m_Prompts.Prompts())
-    {
-        if (prompt.Kind == ui::PromptKind::MessageBox)
-            messages << prompt.Text;
-    }
-    EXPECT_EQ(messages, QStringList{sip_and_puff_page::DeadbandOverlapMessage});
+    EXPECT_EQ(MessageBoxTexts(), QStringList{sip_and_puff_page::DeadbandOverlapMessage});
 }
 
 class SipAndPuffCrossCheckTest : public SipAndPuffTest, public ::testing::WithParamInterface<CrossCheckCase>

@@ -10,48 +10,28 @@
 #include "model/DeviceSettings.h"
 #include "pages/StickPage.h"
 #include "res/Resource.h"
-#include "tests/app/support/SheetFixture.h"
+#include "tests/pages/support/JoystickSheetTest.h"
 #include "tests/pages/support/PageUserActions.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <mutex>
 #include <ostream>
 #include <vector>
 
-using apptest::SheetTest;
 using emulator::DeviceModel;
 using namespace pagetest;
 
 namespace
 {
 
-class StickPageTest : public SheetTest
+class StickPageTest : public JoystickSheetTest
 {
 protected:
-    // A joystick whose settings are its model's defaults, changed as given.
-    std::shared_ptr<emulator::EmulatedDevice> AddJoystick(DeviceModel model,
-                                                          const std::function<void(DeviceSettings&)>& change = {})
-    {
-        auto device = AddDevice(model);
-        DeviceSettings settings;
-        std::memcpy(settings.Block().data(), g_SettingsDefaults[model == DeviceModel::PV4 ? 1 : 0],
-                    DeviceSettings::BlockSize);
-        if (change)
-            change(settings);
-        emulator::SettingsStore store = device->GetSettings();
-        std::copy(settings.Block().begin(), settings.Block().end(), store.Block.begin());
-        store.SetDataLength(0);
-        store.Data.clear();
-        device->SetSettings(store);
-        return device;
-    }
-
     // Runs the sheet once the device has been read and shows the Stick page.
     void RunOnStickPage(const std::function<void(CAppPropertySheet&, CStickPage&)>& body)
     {
@@ -61,27 +41,6 @@ protected:
             Settle();
             body(sheet, sheet.m_StickPage);
         });
-    }
-
-    // The settings block the device holds now.
-    static DeviceSettings DeviceBlock(emulator::EmulatedDevice& device)
-    {
-        DeviceSettings settings;
-        const emulator::SettingsStore store = device.GetSettings();
-        std::copy(store.Block.begin(), store.Block.end(), settings.Block().begin());
-        return settings;
-    }
-
-    // The texts of the message boxes shown so far.
-    QStringList MessageBoxTexts() const
-    {
-        QStringList texts;
-        for (const auto& prompt : m_Prompts.Prompts())
-        {
-            if (prompt.Kind == ui::PromptKind::MessageBox)
-                texts << prompt.Text;
-        }
-        return texts;
     }
 
     static bool Enabled(CWnd& page, int id)

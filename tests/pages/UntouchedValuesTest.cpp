@@ -6,61 +6,24 @@
 #include "pages/SipAndPuffPage.h"
 #include "pages/StickPage.h"
 #include "res/Resource.h"
-#include "tests/app/support/SheetFixture.h"
+#include "tests/pages/support/JoystickSheetTest.h"
 #include "tests/pages/support/PageUserActions.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-using apptest::SheetTest;
 using emulator::DeviceModel;
 using namespace pagetest;
 
 namespace
 {
 
-class UntouchedValuesTest : public SheetTest
+class UntouchedValuesTest : public JoystickSheetTest
 {
-protected:
-    // A joystick whose settings are its model's defaults, changed as given.
-    std::shared_ptr<emulator::EmulatedDevice> AddJoystick(const std::function<void(DeviceSettings&)>& change = {})
-    {
-        auto device = AddDevice(DeviceModel::PV3);
-        DeviceSettings settings;
-        std::memcpy(settings.Block().data(), g_SettingsDefaults[0], DeviceSettings::BlockSize);
-        if (change)
-            change(settings);
-        emulator::SettingsStore store = device->GetSettings();
-        std::copy(settings.Block().begin(), settings.Block().end(), store.Block.begin());
-        store.SetDataLength(0);
-        store.Data.clear();
-        device->SetSettings(store);
-        return device;
-    }
-
-    static DeviceSettings DeviceBlock(emulator::EmulatedDevice& device)
-    {
-        DeviceSettings settings;
-        const emulator::SettingsStore store = device.GetSettings();
-        std::copy(store.Block.begin(), store.Block.end(), settings.Block().begin());
-        return settings;
-    }
-
-    QStringList MessageBoxTexts() const
-    {
-        QStringList texts;
-        for (const auto& prompt : m_Prompts.Prompts())
-        {
-            if (prompt.Kind == ui::PromptKind::MessageBox)
-                texts << prompt.Text;
-        }
-        return texts;
-    }
 };
 
 // --- Every time and tenths value, through the pages' own exchange

@@ -118,4 +118,15 @@ QStringList SheetTest::PageTitles(CAppPropertySheet& sheet)
     return titles;
 }
 
+QStringList SheetTest::MessageBoxTexts() const
+{
+    QStringList texts;
+    for (const auto& prompt : m_Prompts.Prompts())
+    {
+        if (prompt.Kind == ui::PromptKind::MessageBox)
+            texts << prompt.Text;
+    }
+    return texts;
+}
+
 }  // namespace apptest

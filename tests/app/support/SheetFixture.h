@@ -52,6 +52,8 @@ protected:
     static QString TextOf(CWnd& page, int id);
     // The tab titles of the sheet's pages, in order.
     static QStringList PageTitles(CAppPropertySheet& sheet);
+    // The texts of the message boxes shown so far, in order.
+    QStringList MessageBoxTexts() const;
 
     uitest::PromptScript m_Prompts;
     // Before the devices go: their restart threads end first.

@@ -108,9 +108,22 @@ void XProgramTest::ChooseInImportDialog(XWindow window, long pid, const QString&
     ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("alt+i")));
     const std::optional<XWindow> dialog = WaitForNewWindow(pid);
     ASSERT_TRUE(dialog) << "no file dialog";
-    m_Server.Focus(*dialog);
-    QThread::msleep(300);  // the dialog takes the focus once it has shown
-    ASSERT_TRUE(m_Server.TypeText(path));
-    QThread::msleep(300);  // the name box's completion settles
-    ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("Return")));
+    // Keys typed before the dialog has taken the focus go nowhere, and a busy machine can make that take long: the
+    // name is typed again (over whatever the box holds) until the dialog closes.
+    SettledImage(*dialog);
+    QElapsedTimer timer;
+    timer.start();
+    for (int attempt = 0; attempt < 3 && m_Server.Viewable(*dialog); ++attempt)
+    {
+        m_Server.Focus(*dialog);
+        QThread::msleep(200);
+        ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("ctrl+a")));
+        ASSERT_TRUE(m_Server.TypeText(path));
+        QThread::msleep(300);  // the name box's completion settles
+        ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("Return")));
+        timer.restart();
+        while (m_Server.Viewable(*dialog) && timer.elapsed() < 3000)
+            QThread::msleep(50);
+    }
+    ASSERT_FALSE(m_Server.Viewable(*dialog)) << "the file dialog did not take the name";
 }

@@ -1,7 +1,6 @@
 // Closing a window that runs a firmware update, and starting the program again while the first one ends.
 #include "tests/x11/XProgramTest.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 
@@ -48,11 +47,7 @@ TEST_P(XCloseDuringUpdateTest, AnswerYesThenEveryNewStartShowsAWindow)
                     .startsWith(QStringLiteral("Updating Bluetooth firmware")));
 
     m_Server.WatchMaps();
-    m_Server.Focus(window);
-    if (QString::fromLatin1(c.Way) == QStringLiteral("Escape"))
-        ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("Escape")));
-    else
-        m_Server.RequestClose(window);
+    ASSERT_NO_FATAL_FAILURE(CloseAsTheUser(window, QString::fromLatin1(c.Way)));
 
     // The question: a second window of the program's, titled like the main window.
     const std::optional<XWindow> question = WaitForNewWindow(first.Process().processId(), MainWindowTitle);

@@ -101,6 +101,28 @@ std::optional<XWindow> XProgramTest::WaitForNewWindow(long pid, const QString& t
     return std::nullopt;
 }
 
+void XProgramTest::CloseAsTheUser(XWindow window, const QString& way)
+{
+    m_Server.Focus(window);
+    if (way == QStringLiteral("Escape"))
+        ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("Escape")));
+    else
+        m_Server.RequestClose(window);
+}
+
+bool XProgramTest::Eventually(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition())
+    {
+        if (timer.elapsed() >= WindowTimeout)
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
 void XProgramTest::ChooseInImportDialog(XWindow window, long pid, const QString& path)
 {
     m_Server.WatchMaps();

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 using State = QMap<QString, QString>;
@@ -40,6 +41,10 @@ protected:
     void SaveScreenshot(const QString& name);
     // A viewable window of the process, with the title when one is given, mapped since m_Server.WatchMaps(); bounded.
     std::optional<XWindow> WaitForNewWindow(long pid, const QString& title = QString());
+    // Closes the window as the user does: "Escape" on the keyboard, or "CloseRequest", the window manager's close.
+    void CloseAsTheUser(XWindow window, const QString& way);
+    // Asks until the condition holds or the window time-out is up; whether it held.
+    static bool Eventually(const std::function<bool()>& condition);
     // Presses the General page's "&Import Settings..." in the window and types the path into the file dialog that
     // opens; a failed assertion when no dialog comes.
     void ChooseInImportDialog(XWindow window, long pid, const QString& path);

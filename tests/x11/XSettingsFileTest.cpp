@@ -2,10 +2,8 @@
 #include "tests/x11/XProgramTest.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <sys/stat.h>
 
@@ -43,10 +41,7 @@ TEST_F(XSettingsFileTest, ImportSettingsTakesTheFileChosenInTheRealDialog)
     const QString before = brightness();
 
     ASSERT_NO_FATAL_FAILURE(ChooseInImportDialog(window, pid, chosen));
-    QElapsedTimer timer;
-    timer.start();
-    while (brightness() != QStringLiteral("setting\t33") && timer.elapsed() < WindowTimeout)
-        QThread::msleep(100);
+    Eventually([&] { return brightness() == QStringLiteral("setting\t33"); });
     EXPECT_EQ(brightness(), QStringLiteral("setting\t33")) << "was " << before.toStdString();
 
     ASSERT_NO_FATAL_FAILURE(ChooseInImportDialog(window, pid, pipe));
@@ -119,10 +114,7 @@ TEST_F(XSettingsFileTest, TimesImportedAndAppliedWithAnotherEditReachTheDeviceUn
     };
 
     ASSERT_NO_FATAL_FAILURE(ChooseInImportDialog(window, program.Process().processId(), file));
-    QElapsedTimer timer;
-    timer.start();
-    while (setting("GestureHoldTime") != QStringLiteral("1005") && timer.elapsed() < WindowTimeout)
-        QThread::msleep(100);
+    Eventually([&] { return setting("GestureHoldTime") == QStringLiteral("1005"); });
     ASSERT_EQ(setting("GestureHoldTime"), QStringLiteral("1005")) << "the import did not reach the device";
 
     // One other field: the brightness, then Apply.
@@ -132,9 +124,7 @@ TEST_F(XSettingsFileTest, TimesImportedAndAppliedWithAnotherEditReachTheDeviceUn
     ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("ctrl+a")));
     ASSERT_TRUE(m_Server.TypeText(brightness));
     ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("alt+a")));
-    timer.restart();
-    while (setting("Brightness") != brightness && timer.elapsed() < WindowTimeout)
-        QThread::msleep(100);
+    Eventually([&] { return setting("Brightness") == brightness; });
     ASSERT_EQ(setting("Brightness"), brightness) << "Apply did not reach the device";
 
     for (const auto& [field, milliseconds] : times)

@@ -139,11 +139,7 @@ TEST_P(XCloseTest, ClosingTheWindowEndsTheProgram)
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(DeviceRead(program.WaitForState(DeviceRead)));
 
-    m_Server.Focus(window);
-    if (QString::fromLatin1(GetParam()) == QStringLiteral("Escape"))
-        ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("Escape")));
-    else
-        m_Server.RequestClose(window);
+    ASSERT_NO_FATAL_FAILURE(CloseAsTheUser(window, QString::fromLatin1(GetParam())));
     EXPECT_EQ(program.WaitForExit(10000), 0);
 }
 

@@ -110,7 +110,8 @@ void ShowNumber(CWnd* control, const QString& text, Number value)
     control->GetWidget()->setProperty(ExchangedValueProperty, QVariant::fromValue(value));
 }
 
-// True when the edit still shows what the exchange put there: the value is the one it showed, and passes its check.
+// True when the edit still shows what the exchange put there: the value is then the one it showed, and the check that
+// follows is skipped.
 template <typename Number>
 bool KeepsExchangedNumber(CDataExchange* dx, CWnd* control, Number& value)
 {

@@ -98,10 +98,6 @@ protected:
         {
             Read(bytes, trailer, magic);
         }
-        catch (const std::ios_base::failure&)
-        {
-            return "stream failure";
-        }
         catch (const std::exception& error)
         {
             return error.what();

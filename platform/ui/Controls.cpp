@@ -690,9 +690,12 @@ int CListCtrl::GetItemCount() const
 namespace
 {
 
-// The item of a cell, made on first use: a row starts with its first cell only.
+// The item of a cell, made on first use: a row starts with its first cell only. A list without columns yet gets its
+// first, which the table needs before it keeps an item.
 QTableWidgetItem* Cell(QTableWidget* list, int row, int column)
 {
+    if (list->columnCount() == 0)
+        list->setColumnCount(1);
     QTableWidgetItem* cell = list->item(row, column);
     if (!cell)
     {
@@ -720,8 +723,6 @@ BOOL CListCtrl::SetItemText(int item, int subItem, const QString& text)
     auto* list = As<QTableWidget>(this);
     if (!list || item < 0 || item >= list->rowCount() || subItem < 0 || subItem >= std::max(1, list->columnCount()))
         return FALSE;
-    if (list->columnCount() == 0)
-        list->setColumnCount(1);
     Cell(list, item, subItem)->setText(text);
     return TRUE;
 }

@@ -50,10 +50,10 @@ namespace
 // Qt's own dialog would add the default suffix to every name without one, even to a file that exists as chosen;
 // an open dialog here adds it only to a name that does not exist as typed, before the dialog insists on an existing
 // file. A save dialog passes no extension and keeps Qt's suffix.
-class OpenFileDialog : public QFileDialog
+class DefaultExtensionDialog : public QFileDialog
 {
 public:
-    OpenFileDialog(QWidget* owner, const QString& defaultExtension)
+    DefaultExtensionDialog(QWidget* owner, const QString& defaultExtension)
         : QFileDialog(owner), m_DefaultExtension(defaultExtension)
     {
     }
@@ -98,7 +98,7 @@ INT_PTR CFileDialog::DoModal()
     prompt.Window = m_Parent;
     QWidget* owner = m_Parent && m_Parent->GetWidget() ? m_Parent->GetWidget()->window() : QApplication::activeWindow();
     INT_PTR result = ui::RunPrompt(prompt, [&](ui::Prompt& p) -> INT_PTR {
-        OpenFileDialog dialog(owner, m_Open ? m_DefaultExtension : QString());
+        DefaultExtensionDialog dialog(owner, m_Open ? m_DefaultExtension : QString());
         dialog.setAcceptMode(m_Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dialog.setFileMode((m_Open && (m_Flags & OFN_FILEMUSTEXIST)) ? QFileDialog::ExistingFile
                                                                      : QFileDialog::AnyFile);

@@ -168,6 +168,16 @@ TEST_F(NotificationTest, ListViewReportsTheOldAndTheNewSelection)
     EXPECT_TRUE(m_Dialog.m_ListChanges.empty());
 }
 
+// A report view filled before its columns are added keeps what it was given.
+TEST_F(NotificationTest, ListViewWithoutColumnsKeepsItsRowsTextAndData)
+{
+    auto* report = Control<CListCtrl>(IDC_REPORT);
+    ASSERT_EQ(report->InsertItem(0, QStringLiteral("first")), 0);
+    EXPECT_TRUE(report->SetItemData(0, 42));
+    EXPECT_EQ(report->GetItemText(0, 0), QStringLiteral("first"));
+    EXPECT_EQ(report->GetItemData(0), DWORD_PTR(42));
+}
+
 TEST_F(NotificationTest, UpDownAsksItsOwnerThenMovesWithinItsRangeAndWritesItsBuddy)
 {
     auto* spin = Control<CSpinButtonCtrl>(IDC_COUNT_SPIN);

@@ -1,5 +1,6 @@
 #include "device/ApplyConfiguration.h"
 
+#include "device/ActionEncoding.h"
 #include "device/DeviceState.h"
 #include "device/WriteSettings.h"
 #include "model/Configurations.h"
@@ -25,6 +26,9 @@ void CopyConfigurationCode(const ConfigurationCode& from, ConfigurationCode& to)
 void ApplyConfiguration(const std::filesystem::path& path, int groups)
 {
     const bool allGroups = groups == SettingsGroup::All;
+    // Put back when the new settings cannot even be encoded: then nothing has reached the device.
+    const DeviceSettings settingsBefore = g_Settings;
+    const std::string nameBefore = g_ConfigurationName;
     // The code belongs to the device, not to any group: whatever the file or an initialiser holds, it is kept.
     ConfigurationCode savedCode;
     CopyConfigurationCode(g_Settings.ConfigurationCode, savedCode);
@@ -49,8 +53,6 @@ void ApplyConfiguration(const std::filesystem::path& path, int groups)
         g_Settings.Load(path, groups);
     }
 
-    ++g_SettingsChangeCount;
-
     if (allGroups)
     {
         g_ConfigurationName = newName;
@@ -62,9 +64,22 @@ void ApplyConfiguration(const std::filesystem::path& path, int groups)
     }
 
     CopyConfigurationCode(savedCode, g_Settings.ConfigurationCode);
+    DeviceActionBlocks actions;
     try
     {
-        WriteSettingsToDevice(path.empty() && allGroups);
+        actions = EncodeDeviceActions(g_Settings, g_ConfigurationName);
+    }
+    catch (...)
+    {
+        g_Settings = settingsBefore;
+        g_ConfigurationName = nameBefore;
+        throw;
+    }
+
+    ++g_SettingsChangeCount;
+    try
+    {
+        SendSettingsToDevice(actions, path.empty() && allGroups);
     }
     catch (const std::exception& e)
     {

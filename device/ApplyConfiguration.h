@@ -18,9 +18,9 @@ public:
 
 // Replaces the SettingsGroup bits in groups of g_Settings: from the settings file at path, or with an empty path from
 // the defaults (for all groups also the device's built-in configuration); names the configuration and writes the
-// settings to the device (after resetting the device's own settings for a factory reset). Throws the file's failure,
-// which changes neither the name nor the device, or the write's as a ConfigurationWriteError, which leaves the new
-// settings in place for the caller to show and write again.
+// settings to the device (after resetting the device's own settings for a factory reset). Throws the file's failure or
+// the refusal of actions that do not fit, which change neither the settings, the name nor the device, or the write's
+// as a ConfigurationWriteError, which leaves the new settings in place for the caller to show and write again.
 void ApplyConfiguration(const std::filesystem::path& path, int groups);
 
 // The user's own edits are applied: the factory name "Home" gives way to none; any other name is kept and marked

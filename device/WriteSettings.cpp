@@ -67,8 +67,11 @@ void SendActionData(DeviceHandle& handle, const std::string& data)
 void WriteSettingsToDevice(bool resetFirst)
 {
     // Before anything is opened: data that does not fit is refused here and nothing reaches the device.
-    const DeviceActionBlocks actions = EncodeDeviceActions(g_Settings, g_ConfigurationName);
+    SendSettingsToDevice(EncodeDeviceActions(g_Settings, g_ConfigurationName), resetFirst);
+}
 
+void SendSettingsToDevice(const DeviceActionBlocks& actions, bool resetFirst)
+{
     DeviceHandle handle;
     handle.OpenApplication(false);
     if (resetFirst)

@@ -6,3 +6,7 @@
 // action table in three chunks and the action data in chunks of up to 252 bytes. Throws on every failure with the
 // user-facing text; nothing is rolled back.
 void WriteSettingsToDevice(bool resetFirst);
+
+struct DeviceActionBlocks;
+// The sending part of WriteSettingsToDevice, for actions already encoded from g_Settings.
+void SendSettingsToDevice(const DeviceActionBlocks& actions, bool resetFirst);

@@ -210,6 +210,44 @@ TEST_F(ApplyConfigurationTest, AFailedDeviceWriteKeepsTheNewSettingsAndTheirName
     }
 }
 
+// Actions that cannot fit are refused before the device is opened: nothing reached it, so nothing stays replaced.
+TEST_F(ApplyConfigurationTest, AFileWhoseActionsDoNotFitChangesNeitherSettingsNorNameNorCounterNorDevice)
+{
+    for (std::size_t slot = 0; slot < 40; ++slot)
+        g_Settings.Actions[slot] = std::string(100, 'a');
+    const std::filesystem::path file = m_Folder / "Crowded.pelvoro";
+    g_Settings.Save(file);
+    g_Settings = DeviceSettings();
+    g_Settings.Brightness = 80;
+    const DeviceSettings before = g_Settings;
+    g_ConfigurationName = "Kitchen";
+    const int changes = g_SettingsChangeCount;
+
+    bool writeError = false;
+    std::string error;
+    try
+    {
+        ApplyConfiguration(file, SettingsGroup::All);
+    }
+    catch (const ConfigurationWriteError&)
+    {
+        writeError = true;
+    }
+    catch (const std::exception& e)
+    {
+        error = e.what();
+    }
+
+    EXPECT_FALSE(writeError);
+    EXPECT_EQ(error, "There is not enough room to store all the gesture actions. Remove actions from gestures with two "
+                     "or more actions assigned.");
+    EXPECT_TRUE(std::equal(before.Block().begin(), before.Block().end(), g_Settings.Block().begin()));
+    EXPECT_TRUE(std::equal(std::begin(before.Actions), std::end(before.Actions), std::begin(g_Settings.Actions)));
+    EXPECT_EQ(g_ConfigurationName, "Kitchen");
+    EXPECT_EQ(g_SettingsChangeCount, changes);
+    EXPECT_TRUE(m_Device->Log().Entries().empty());
+}
+
 TEST(MarkConfigurationCustomizedTest, OnlyTheExactHomeNameGivesWay)
 {
     struct Case

@@ -1,5 +1,8 @@
 #include "platform/ui/ModalSeam.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+
 namespace ui
 {
 
@@ -24,6 +27,21 @@ bool HasPromptAnswerer()
 
 INT_PTR RunPrompt(Prompt& prompt, const std::function<INT_PTR(Prompt&)>& showOnScreen)
 {
+    // A prompt waits for the user, not for the device: the busy cursor of a wait around it gives way while it is open.
+    struct ArrowWhileAsking
+    {
+        const bool Busy = QGuiApplication::overrideCursor() != nullptr;
+        ArrowWhileAsking()
+        {
+            if (Busy)
+                QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+        }
+        ~ArrowWhileAsking()
+        {
+            if (Busy)
+                QGuiApplication::restoreOverrideCursor();
+        }
+    } arrow;
     // A copy, so that an answerer may replace itself while it answers.
     if (PromptAnswerer answerer = Answerer())
         return answerer(prompt);

@@ -7,9 +7,12 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/TaskDialog.h"
+#include "platform/ui/WaitCursor.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 using namespace uitest;
@@ -40,6 +43,25 @@ TEST_F(PromptTest, MessageBoxesReturnTheAnswerAndShowTheirTextAsPlainText)
     EXPECT_EQ(m_Prompts.Prompts()[0].Type, UINT(MB_YESNO | MB_ICONINFORMATION));
     EXPECT_EQ(m_Prompts.Prompts()[1].Caption, QStringLiteral("Reset"));
     EXPECT_EQ(m_Prompts.Prompts()[1].Text, QStringLiteral("<a href=\"file:///etc\">x</a>"));
+}
+
+// A question asked while the program waits on the device is answered with the arrow; the wait's cursor comes back.
+TEST_F(PromptTest, APromptDuringAWaitShowsTheArrowAndTheBusyCursorReturnsAfter)
+{
+    Qt::CursorShape asked = Qt::BlankCursor;
+    m_Prompts.Then([&](ui::Prompt&) -> INT_PTR {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        asked = cursor ? cursor->shape() : Qt::BlankCursor;
+        return IDOK;
+    });
+    {
+        CWaitCursor wait;
+        EXPECT_EQ(AfxMessageBox(QStringLiteral("Update the Bluetooth firmware?"), MB_OKCANCEL), IDOK);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(asked, Qt::ArrowCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(PromptTest, FileDialogsTakeTheFrameworksFilterAndAddTheDefaultExtension)

@@ -308,8 +308,13 @@ LRESULT CAppPropertySheet::OnDeviceChange(WPARAM event, LPARAM)
     }
     if (state != ConnectionState::NotConnected)
         CheckDeviceAccess();
-    // Also for notifications about other devices.
+    // Also for notifications about other devices; settings that a failed write left on the pages stay to be applied.
     ClearModified();
+    if (HasUnwrittenSettings())
+    {
+        for (CDevicePropertyPage* page : PageSet())
+            page->MarkModified();
+    }
     return 0;
 }
 
@@ -388,7 +393,7 @@ bool CAppPropertySheet::ApplySettings()
         return false;
     PagesToSettings();
     // What a failed import or reset left to write, if nothing has replaced it since.
-    const bool unwritten = m_Unwritten && m_Unwritten->ChangeCount == g_SettingsChangeCount;
+    const bool unwritten = HasUnwrittenSettings();
     if (!unwritten || !SameSettings(m_Unwritten->Settings, g_Settings))
         MarkConfigurationCustomized();
     LogSettings('W');
@@ -404,6 +409,11 @@ bool CAppPropertySheet::ApplySettings()
         ui::ShowMessageBox(this, FromAnsi(e.what()), ApplyCaption, MB_OK | MB_ICONERROR);
         return false;
     }
+}
+
+bool CAppPropertySheet::HasUnwrittenSettings() const
+{
+    return m_Unwritten && m_Unwritten->ChangeCount == g_SettingsChangeCount;
 }
 
 void CAppPropertySheet::ShowUnwrittenSettings(bool resetFirst)

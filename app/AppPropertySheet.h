@@ -127,6 +127,7 @@ private:
         int ChangeCount = 0;
     };
     std::optional<UnwrittenSettings> m_Unwritten;
+    bool HasUnwrittenSettings() const;
     platform::WindowHandle m_NotificationWindow = platform::NoWindow;
     bool m_AwaitingRestart = false;
 };

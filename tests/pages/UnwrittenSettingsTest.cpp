@@ -6,6 +6,7 @@
 #include "device/DeviceReport.h"
 #include "device/DeviceState.h"
 #include "model/DeviceSettings.h"
+#include "platform/DeviceNotifications.h"
 #include "res/Resource.h"
 #include "tests/app/support/SheetFixture.h"
 #include "tests/pages/support/PageUserActions.h"
@@ -182,6 +183,11 @@ TEST_P(UnwrittenSettingsTest, ThePagesShowTheNewSettingsAndOneApplyWritesThemAll
         uitest::SaveSnapshot(sheet.GetWidget(), QStringLiteral("unwritten-") + QString::fromLatin1(c.Name));
         ASSERT_TRUE(sheet.SetActivePage(&sheet.m_SipAndPuffPage));
         EXPECT_EQ(TextOf(sheet.m_SipAndPuffPage, IDC_SCROLL_HOLD_TIME), IsImport(c.Run) ? QStringLiteral("4.007") : QStringLiteral("1"));
+        EXPECT_TRUE(ApplyEnabled(sheet));
+
+        // Another device plugged in meanwhile leaves them to be applied.
+        platform::GetDeviceNotifications().Notify(DBT_DEVICEARRIVAL, "\\\\?\\HID#VID_046D&PID_C077#7&1a2b#{guid}");
+        uitest::ProcessEvents(100);
         EXPECT_TRUE(ApplyEnabled(sheet));
 
         ASSERT_TRUE(PressApply(sheet));

@@ -183,7 +183,7 @@ void CDevicePropertyPage::LoadSettings(const QString& path, bool askGroups)
     catch (const ConfigurationWriteError& e)
     {
         if (sheet)
-            sheet->ShowUnwrittenSettings(path.isEmpty() && groups == SettingsGroup::All);
+            sheet->ShowUnwrittenSettings(e.ResetFirst());
         throw std::runtime_error(e.what() + std::string(UnwrittenSettingsNote));
     }
     if (sheet)

@@ -77,13 +77,14 @@ void ApplyConfiguration(const std::filesystem::path& path, int groups)
     }
 
     ++g_SettingsChangeCount;
+    const bool resetFirst = path.empty() && allGroups;
     try
     {
-        SendSettingsToDevice(actions, path.empty() && allGroups);
+        SendSettingsToDevice(actions, resetFirst);
     }
     catch (const std::exception& e)
     {
-        throw ConfigurationWriteError(e.what());
+        throw ConfigurationWriteError(e.what(), resetFirst);
     }
 }
 

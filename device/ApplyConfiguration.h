@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 // The name that marks the factory defaults without a built-in configuration.
 inline constexpr const char* HomeConfigurationName = "Home";
@@ -13,7 +14,14 @@ inline constexpr const char* HomeConfigurationName = "Home";
 class ConfigurationWriteError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    ConfigurationWriteError(const std::string& what, bool resetFirst) : std::runtime_error(what), m_ResetFirst(resetFirst)
+    {
+    }
+    // Whether the write began with the device's own reset (a factory reset), which a repeat must do again.
+    bool ResetFirst() const { return m_ResetFirst; }
+
+private:
+    bool m_ResetFirst;
 };
 
 // Replaces the SettingsGroup bits in groups of g_Settings: from the settings file at path, or with an empty path from

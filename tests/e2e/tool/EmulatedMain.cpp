@@ -13,8 +13,8 @@
 //   live <target> <mode> <problems>      a live report from the device
 //   fault fail-opens <n> | fail-enumerations <n> | no-reply <command> | ack <command> <status> | disconnect <command>
 //         | delay <command> <ms>          (delay: every request of that command takes so long at the device)
-//   update bluetooth <bytes>             starts a Bluetooth module update from an image of that size, as a file
-//                                        chosen on the Maintenance page would
+//   update bluetooth <bytes>             starts a Bluetooth module update from an image of that size straight
+//                                        through the device link (not through the Maintenance page)
 //   prompt                               prints "prompt<TAB>title<TAB>text" of the message box on screen, or
 //                                        "prompt<TAB>none"
 //   answer yes|no|ok|cancel              presses that button of the message box on screen
@@ -178,8 +178,15 @@ private:
             std::string kind;
             std::size_t size = 0;
             words >> kind >> size;
-            if (kind == "bluetooth" && size > 0)
-                StartBluetoothFirmwareUpdate(std::make_unique<std::istringstream>(std::string(size, '\x3C')));
+            try
+            {
+                if (kind == "bluetooth" && size > 0)
+                    StartBluetoothFirmwareUpdate(std::make_unique<std::istringstream>(std::string(size, '\x3C')));
+            }
+            catch (const std::exception& e)
+            {
+                std::cerr << "update: " << e.what() << '\n';
+            }
         }
         else if (command == "prompt")
             Answer(Prompt());

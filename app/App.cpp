@@ -81,8 +81,7 @@ BOOL CApp::InitInstance()
     }
     // The lock stays until the workers have ended; a later start meanwhile waits for it instead of asking a window
     // that is gone.
-    if (m_Mutex)
-        m_Mutex->StopListening();
+    m_Mutex->StopListening();
     return FALSE;
 }
 

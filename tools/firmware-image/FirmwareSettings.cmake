@@ -11,10 +11,10 @@ set(OSTRELAN_FIRMWARE_DIR "" CACHE PATH "Folder holding the maker's firmware ima
 
 # A relative path in a setting names a file from the folder configure was run in. The build runs configure again by
 # itself from the build folder, where the same text names another file or none, so such a path is resolved once and
-# kept absolute in the cache. With ONLY_EXISTING, a value that names nothing from there is left as it is: the key
-# setting may be hex text instead of a path.
+# kept absolute in the cache. With ONLY_FILE, a value that names no file from there is left as it is: the key setting
+# may be hex text instead of a path, as the key reader takes it then.
 function(ostrelan_keep_setting_absolute variable)
-  cmake_parse_arguments(ARG "ONLY_EXISTING" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "ONLY_FILE" "" "" ${ARGN})
   set(value "${${variable}}")
   if(value STREQUAL "" OR IS_ABSOLUTE "${value}")
     return()
@@ -25,12 +25,12 @@ function(ostrelan_keep_setting_absolute variable)
     message(FATAL_ERROR "The folder configure runs in is unknown, so ${variable} ('${value}') cannot be resolved.")
   endif()
   cmake_path(ABSOLUTE_PATH value BASE_DIRECTORY "${folder}" NORMALIZE OUTPUT_VARIABLE path)
-  if(ARG_ONLY_EXISTING AND NOT EXISTS "${path}")
+  if(ARG_ONLY_FILE AND (NOT EXISTS "${path}" OR IS_DIRECTORY "${path}"))
     return()
   endif()
   set_property(CACHE ${variable} PROPERTY VALUE "${path}")
 endfunction()
 
 # CMake resolves a relative folder itself only when -D gives it without a type; -D...:PATH=images stays relative.
-ostrelan_keep_setting_absolute(OSTRELAN_FIRMWARE_PUBLIC_KEY ONLY_EXISTING)
+ostrelan_keep_setting_absolute(OSTRELAN_FIRMWARE_PUBLIC_KEY ONLY_FILE)
 ostrelan_keep_setting_absolute(OSTRELAN_FIRMWARE_DIR)

@@ -1,12 +1,7 @@
-# The firmware public key is a build setting: a key file (LibTomCrypt's DER form of an ECC public key on SECP160R1)
-# or the same bytes as hex. The default is the development key, which only verifies containers signed in this
-# repository (placeholders and test images). Configure reads the setting with the program's own key import, so what
-# it compares and compiles in is the one key the program will use, whichever way the setting wrote it.
-include(${CMAKE_CURRENT_LIST_DIR}/FirmwareKeyCheck.cmake)
-set(OSTRELAN_FIRMWARE_PUBLIC_KEY "${OSTRELAN_DEVELOPMENT_FIRMWARE_PUBLIC_KEY}"
-    CACHE STRING "Firmware public key: a file in LibTomCrypt's ECC DER form, or its bytes as hex")
-option(OSTRELAN_ALLOW_DEVELOPMENT_FIRMWARE_KEY
-       "Let a build that embeds firmware images verify them with the development key (test builds only)" OFF)
+# The firmware public key that the build compiles in (OSTRELAN_FIRMWARE_PUBLIC_KEY, FirmwareSettings.cmake). Configure
+# reads the setting with the program's own key import, so what it compares and compiles in is the one key the program
+# will use, whichever way the setting wrote it.
+include(${CMAKE_CURRENT_LIST_DIR}/FirmwareSettings.cmake)
 
 # The ostrelan-firmware-key program, built while configuring since the key must be known before anything is built;
 # built again only when one of its files or the compiler changes.

@@ -7,10 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -38,6 +50,39 @@ const std::vector<FirmwareSection> kSections{
     {0xA0B0C0D0, Pattern(60, 99)},
 };
 const std::vector<uint8_t> kTrailer = Pattern(20, 200);
+
+// The bytes of this process's mappings, reserved ones included: what RLIMIT_AS counts.
+std::optional<rlim_t> AddressSpaceInUse()
+{
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    if (!(statm >> pages))
+        return std::nullopt;
+    return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+// What the other end writes into the pipe until it closes it, or until the deadline.
+std::string ReadUntilClosed(int fd, std::chrono::steady_clock::time_point deadline)
+{
+    std::string text;
+    for (;;)
+    {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return text;
+        pollfd watched{fd, POLLIN, 0};
+        const int ready = poll(&watched, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return text;
+        char buffer[256];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            return text;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
 
 // Offsets in the container that ThreeSections writes.
 constexpr std::size_t kFirstIdAt = kMagicSize + 1;
@@ -103,6 +148,62 @@ protected:
             return error.what();
         }
         return "accepted";
+    }
+
+    // InvalidMessage from a child process whose address space may grow by only kChildHeadroom. The limit counts from
+    // what the process already holds, which in a sanitized build is terabytes of reserved shadow memory, so it bites
+    // the same in both builds: a larger allocation fails (the sanitizer ends the child instead of throwing).
+    static std::string InvalidMessageWithLittleMemory(const std::vector<uint8_t>& bytes)
+    {
+        constexpr rlim_t kChildHeadroom = 256u << 20;
+        const std::optional<rlim_t> held = AddressSpaceInUse();
+        if (!held)
+            return "the address space in use is unknown";
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return "no pipe";
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            close(ends[0]);
+            std::string answer;
+            const rlimit limit{*held + kChildHeadroom, RLIM_INFINITY};
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                answer = "the limit could not be set";
+            else if (void* room = mmap(nullptr, 2 * kChildHeadroom, PROT_READ | PROT_WRITE,
+                                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+                     room != MAP_FAILED)
+                answer = "the limit does not hold";
+            else
+                answer = InvalidMessage(bytes);
+            const ssize_t written = write(ends[1], answer.data(), answer.size());
+            _exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+        }
+        close(ends[1]);
+        if (child < 0)
+        {
+            close(ends[0]);
+            return "no child process";
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::string answer = ReadUntilClosed(ends[0], deadline);
+        close(ends[0]);
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) != child)
+        {
+            if (std::chrono::steady_clock::now() >= deadline)
+            {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                return "the child did not end within 10 s: " + answer;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (WIFSIGNALED(status))
+            return "the child ended by signal " + std::to_string(WTERMSIG(status)) + ": " + answer;
+        if (WEXITSTATUS(status) != 0)  // a sanitizer's report on standard error says why
+            return "the child ended with status " + std::to_string(WEXITSTATUS(status)) + ": " + answer;
+        return answer;
     }
 
     static inline std::optional<FirmwareSigningKey> s_Key;
@@ -234,18 +335,29 @@ TEST_F(FirmwareContainerTest, RejectsInvalidContainers)
         EXPECT_EQ(InvalidMessage(c.bytes, c.expectedMagic), invalid) << c.name;
 }
 
-TEST_F(FirmwareContainerTest, ASectionLongerThanTheFileIsInvalidWithoutReadingIt)
+// A section's length is checked before anything is allocated for it: 0xFFFFFFFF would otherwise take and zero 4 GiB
+// before the read fails, or end in std::bad_alloc. The reader runs with little room to grow, so memory decides nothing.
+TEST_F(FirmwareContainerTest, ASectionLongerThanTheFileIsInvalidBeforeItIsAllocated)
 {
-    for (uint32_t length : {0xFFFFFFFFu, 0x80000000u})
+    struct Case
     {
-        auto bytes = SectionsOnly().Bytes();
-        const std::vector<uint8_t> header{1, 0, 0, 0, 7};
-        bytes.insert(bytes.end(), header.begin(), header.end());
-        const auto lengthBytes = LittleEndian32(length);
+        const char* name;
+        std::vector<uint8_t> before;  // the container up to the section's length
+        uint32_t length;
+    };
+    const std::vector<uint8_t> magicAndHeader{'P', 'V', 'F', 'W', 1, 0, 0, 0, 7};
+    std::vector<uint8_t> afterSections = SectionsOnly().Bytes();
+    afterSections.insert(afterSections.end(), {1, 0, 0, 0, 7});
+    const Case cases[] = {
+        {"13 bytes, length 0xFFFFFFFF", magicAndHeader, 0xFFFFFFFFu},
+        {"after three sections, length 0x80000000", afterSections, 0x80000000u},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bytes = c.before;
+        const auto lengthBytes = LittleEndian32(c.length);
         bytes.insert(bytes.end(), lengthBytes.begin(), lengthBytes.end());
-
-        // Were the length allocated or read, this would end in std::bad_alloc or a stream failure.
-        EXPECT_EQ(InvalidMessage(bytes), "The firmware file is invalid.") << length;
+        EXPECT_EQ(InvalidMessageWithLittleMemory(bytes), "The firmware file is invalid.") << c.name;
     }
 }
 

@@ -20,7 +20,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -71,7 +70,8 @@ protected:
     void ExitAtTheHalt()
     {
         ASSERT_TRUE(m_Halted.WaitFor(HaltBound)) << "the update never reached the point";
-        // Started after the update's worker, so the exit asks it to stop after it has asked the update's worker.
+        // The exit asks its workers to stop in the order they started, all before it joins one: once this worker,
+        // started after the update's, is asked, the update's worker has been asked too.
         platform::StartWorkerThread([this](std::stop_token stop) {
             std::stop_callback asked(stop, [this] { m_ExitAsked.Set(); });
             m_ExitAsked.WaitFor(HaltBound);

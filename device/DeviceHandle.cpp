@@ -3,6 +3,7 @@
 #include "device/DeviceErrors.h"
 #include "device/LiveData.h"
 #include "device/LoaderArrivalEvent.h"
+#include "device/UpdateStop.h"
 #include "platform/DeviceTimeouts.h"
 #include "platform/TickClock.h"
 
@@ -102,7 +103,7 @@ void DeviceHandle::OpenApplication(bool allowDuringUpdate)
         Fail(DeviceUpdateErrorText);
 }
 
-void DeviceHandle::OpenLoader(bool allowDuringUpdate)
+void DeviceHandle::OpenLoader(bool allowDuringUpdate, std::stop_token stop)
 {
     ConnectionState state = Open(allowDuringUpdate);
     if (state == ConnectionState::NotConnected)
@@ -111,10 +112,16 @@ void DeviceHandle::OpenLoader(bool allowDuringUpdate)
     if (state == ConnectionState::Application)
     {
         std::shared_ptr<platform::ManualResetEvent> arrived = g_LoaderArrived.Create();
+        // Registered before the check: a stop from then on ends the wait, one from before runs this at once.
+        std::stop_callback endWait(stop, [arrived] { arrived->Set(); });
         try
         {
+            // Closing leaves the device as it is.
+            ThrowIfStopped(stop);
             SendFeature(CmdEnterLoader);
-            if (!arrived->WaitFor(platform::GetDeviceTimeouts().LoaderArrival))
+            const bool signalled = arrived->WaitFor(platform::GetDeviceTimeouts().LoaderArrival);
+            ThrowIfStopped(stop);
+            if (!signalled)
                 Fail(DeviceUpdateErrorText);
         }
         catch (...)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 class DeviceHandle
 {
@@ -28,8 +29,10 @@ public:
     ConnectionState Open(bool allowDuringUpdate);
     // Open that requires the running application.
     void OpenApplication(bool allowDuringUpdate);
-    // Open that requires the loader, sending the device into it first when it runs its application.
-    void OpenLoader(bool allowDuringUpdate);
+    // Open that requires the loader, sending the device into it first when it runs its application. A stop that
+    // has come by the time the device would be sent there sends nothing; one that comes during the wait for the
+    // loader ends the wait at once. Either throws FirmwareUpdateStopped.
+    void OpenLoader(bool allowDuringUpdate, std::stop_token stop = {});
 
     bool IsOpen() const { return Handle != nullptr; }
     // Closes the connection without touching the live-data stream.

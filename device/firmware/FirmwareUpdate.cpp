@@ -8,7 +8,6 @@
 #include "device/firmware/FirmwareUpdateContainer.h"
 #include "device/firmware/FirmwareUpdateImages.h"
 #include "device/firmware/FirmwareUpdateMcuboot.h"
-#include "device/LoaderArrivalEvent.h"
 #include "platform/DeviceTimeouts.h"
 #include "platform/MessageQueue.h"
 #include "platform/WorkerThreads.h"
@@ -78,9 +77,8 @@ void StartUpdate(UpdateKind kind, FirmwareUpdateRoutine routine, std::unique_ptr
         platform::StartWorkerThread([job, running = std::move(running)](std::stop_token stop) mutable {
             // Released when the worker is done, whatever way it ends.
             auto done = std::move(running);
+            // Every wait and every report of the update checks it, whenever the stop comes.
             job->Context.Stop = stop;
-            // At exit, a wait for the loader ends at once instead of running out its time.
-            std::stop_callback endLoaderWait(stop, [] { g_LoaderArrived.Signal(); });
             FirmwareUpdateThread(*job);
         });
     }
@@ -200,8 +198,10 @@ void FirmwareUpdateThread(FirmwareJob& job)
     if (!guardTakenOver)
         g_UpdateKind = UpdateKind::None;
 
-    // The snapshot, not the live identity block: a removal during the update clears that.
-    if (succeeded && job.Routine == &UpdateBluetoothFirmware && NeedsModuleReset(context))
+    // The snapshot, not the live identity block: a removal during the update clears that. The reset restarts the
+    // module: not once the program has asked the update to stop.
+    if (succeeded && job.Routine == &UpdateBluetoothFirmware && NeedsModuleReset(context) &&
+        !context.Stop.stop_requested())
     {
         try
         {

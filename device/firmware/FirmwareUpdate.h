@@ -54,5 +54,5 @@ std::chrono::milliseconds FirmwareUpdateStopBound();
 // The worker's procedure: the job's routine in up to FirmwareUpdateAttempts attempts (fewer when the program asks
 // the update to stop, or a device read has started another update between two attempts), g_UpdateKind cleared
 // unless that other update holds it, the Bluetooth module reset after a module update from a version that
-// needs it, and WM_FIRMWAREUPDATED posted.
+// needs it (unless the update was told to stop), and WM_FIRMWAREUPDATED posted.
 void FirmwareUpdateThread(FirmwareJob& job);

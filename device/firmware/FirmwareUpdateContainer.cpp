@@ -37,18 +37,20 @@ void UpdateFromContainer(std::istream& image, const FirmwareUpdateContext& conte
     image.clear();
     const std::vector<FirmwareSection> sections = ReadFirmwareContainer(image, ExpectedMagic(target), trailer);
 
-    // A core open sends the device into its loader and waits for it there: at exit, leave the device as it is.
-    if (context.Stop.stop_requested())
-        throw FirmwareUpdateStopped();
+    // At exit, leave the device as it is. The core open checks again just before it sends the device into its
+    // loader, and its wait for the loader ends with the stop.
+    ThrowIfStopped(context.Stop);
 
     DeviceHandle handle;
     if (hub)
         handle.OpenApplication(true);
     else
-        handle.OpenLoader(true);
+        handle.OpenLoader(true, context.Stop);
 
     SendFirmwareSections(handle, sections, hub ? CmdHubImageStart : CmdImageStart, context.Stop);
 
+    // The final report restarts the device (or the hub).
+    ThrowIfStopped(context.Stop);
     // The device restarts once it has the final report; its arrival must find no update running, so that it is read.
     g_UpdateKind = UpdateKind::None;
     handle.WriteReport(MakeDeviceReport(CmdImageEnd, 0, trailer), true);

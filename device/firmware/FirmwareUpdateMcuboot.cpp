@@ -27,12 +27,15 @@ void UpdateMcubootImage(std::istream& image, const FirmwareUpdateContext& contex
     case AckStatus::ImageRunning:
         throw std::runtime_error(FirmwareAlreadyRunningText);
     case AckStatus::ImageStored:
+        ThrowIfStopped(context.Stop);
         handle.WriteReport(MakeDeviceReport(CmdActivateImage), true);
         break;
     default:
         throw std::runtime_error(DeviceUpdateErrorText);
     }
 
+    // Installing restarts the device into the new image.
+    ThrowIfStopped(context.Stop);
     handle.SendFeature(CmdInstallImage);
     g_ImageConfirmPending = true;
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <span>
+#include <stdexcept>
 
 namespace
 {
@@ -17,12 +18,6 @@ namespace
 constexpr std::size_t SectionIdSize = 4;
 constexpr std::size_t FirstChunkDataSize = DeviceReport::MaxPayload - SectionIdSize;  // 248
 constexpr std::size_t Sha256Size = 32;
-
-void ThrowIfStopped(const std::stop_token& stop)
-{
-    if (stop.stop_requested())
-        throw FirmwareUpdateStopped();
-}
 
 void SendAcknowledged(DeviceHandle& handle, uint8_t command, uint8_t index, std::span<const uint8_t> payload)
 {
@@ -114,6 +109,8 @@ void SendFirmwareStream(DeviceHandle& handle, uint8_t firstCommand, std::istream
     // Every attempt sends the whole image from its start.
     const std::streamoff size = FirmwareStreamSize(stream);
 
+    // A stopped update opens the device no more.
+    ThrowIfStopped(stop);
     if (handle.Open(true) != ConnectionState::Application)
         throw std::runtime_error(DeviceUpdateErrorText);
 

@@ -6,19 +6,12 @@
 #include "device/DeviceHandle.h"
 #include "device/DeviceReport.h"
 #include "device/firmware/FirmwareContainer.h"
+#include "device/UpdateStop.h"
 
 #include <cstdint>
 #include <istream>
-#include <stdexcept>
 #include <stop_token>
 #include <vector>
-
-// Thrown between two reports when the program asks a running update to stop (it is exiting).
-class FirmwareUpdateStopped : public std::runtime_error
-{
-public:
-    FirmwareUpdateStopped() : std::runtime_error("The firmware update was stopped.") {}
-};
 
 // Sends every section in order: the first chunk of a section carries its Id and up to 248 data bytes (firstCommand
 // for the first section with data, CmdSectionStart for the others; an empty section sends nothing), continuation

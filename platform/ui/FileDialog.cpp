@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QStringList>
 
 namespace ui
@@ -47,31 +48,48 @@ QString OpenedPath(const QString& path, const QString& defaultExtension)
 namespace
 {
 
-// Qt's own dialog would add the default suffix to every name without one, even to a file that exists as chosen;
-// an open dialog here adds it only to a name that does not exist as typed, before the dialog insists on an existing
-// file. A save dialog passes no extension and keeps Qt's suffix.
-class DefaultExtensionDialog : public QFileDialog
+// Qt's own dialog would add the default suffix to every name without one, even to a file that exists as chosen. Its
+// own must-exist check cannot be used either: it tests the name box's text, which Qt does not rewrite while the box
+// has the focus, and it greys Open for a name that exists only with the extension. So an open dialog with a default
+// extension lets Qt take any name and checks the name it will return itself: exactly the file chosen when that
+// exists, else the name with the extension. Without a default extension Qt's check stays.
+class OpenFileDialog : public QFileDialog
 {
 public:
-    DefaultExtensionDialog(QWidget* owner, const QString& defaultExtension)
-        : QFileDialog(owner), m_DefaultExtension(defaultExtension)
+    OpenFileDialog(QWidget* owner, const QString& defaultExtension, bool mustExist)
+        : QFileDialog(owner),
+          m_DefaultExtension(defaultExtension),
+          m_ChecksExistence(mustExist && !defaultExtension.isEmpty())
     {
+        setAcceptMode(AcceptOpen);
+        setFileMode(mustExist && defaultExtension.isEmpty() ? ExistingFile : AnyFile);
     }
+
+    // The file the dialog was accepted with.
+    QString ChosenPath() const { return m_ChosenPath; }
 
     void accept() override
     {
         const QStringList files = selectedFiles();
-        if (files.size() == 1)
+        if (files.size() != 1)
+            return QFileDialog::accept();
+        const QString opened = ui::OpenedPath(files.front(), m_DefaultExtension);
+        if (m_ChecksExistence && !QFileInfo::exists(opened))
         {
-            const QString opened = ui::OpenedPath(files.front(), m_DefaultExtension);
-            if (opened != files.front())
-                selectFile(opened);
+            // Qt's own words for a missing file, for the name the dialog would have opened.
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("%1\nFile not found.\nPlease verify the correct file name was given.")
+                                     .arg(QFileInfo(opened).fileName()));
+            return;
         }
+        m_ChosenPath = opened;
         QFileDialog::accept();
     }
 
 private:
     QString m_DefaultExtension;
+    bool m_ChecksExistence;
+    QString m_ChosenPath;
 };
 
 }  // namespace
@@ -97,21 +115,31 @@ INT_PTR CFileDialog::DoModal()
     prompt.Flags = m_Flags;
     prompt.Window = m_Parent;
     QWidget* owner = m_Parent && m_Parent->GetWidget() ? m_Parent->GetWidget()->window() : QApplication::activeWindow();
-    INT_PTR result = ui::RunPrompt(prompt, [&](ui::Prompt& p) -> INT_PTR {
-        DefaultExtensionDialog dialog(owner, m_Open ? m_DefaultExtension : QString());
-        dialog.setAcceptMode(m_Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-        dialog.setFileMode((m_Open && (m_Flags & OFN_FILEMUSTEXIST)) ? QFileDialog::ExistingFile
-                                                                     : QFileDialog::AnyFile);
+    // Whether the dialog was accepted.
+    auto show = [&](QFileDialog& dialog) {
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !(m_Flags & OFN_OVERWRITEPROMPT));
         dialog.setNameFilter(ui::FileFilterToQt(m_Filter));
-        if (!m_Open)
-            dialog.setDefaultSuffix(m_DefaultExtension);
         if (!m_FileName.isEmpty())
             dialog.selectFile(m_FileName);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return IDCANCEL;
-        p.Path = dialog.selectedFiles().front();
-        return IDOK;
+        return dialog.exec() == QDialog::Accepted;
+    };
+    INT_PTR result = ui::RunPrompt(prompt, [&](ui::Prompt& p) -> INT_PTR {
+        if (m_Open)
+        {
+            OpenFileDialog dialog(owner, m_DefaultExtension, m_Flags & OFN_FILEMUSTEXIST);
+            if (show(dialog))
+                p.Path = dialog.ChosenPath();
+        }
+        else
+        {
+            QFileDialog dialog(owner);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setDefaultSuffix(m_DefaultExtension);
+            if (show(dialog) && !dialog.selectedFiles().isEmpty())
+                p.Path = dialog.selectedFiles().front();
+        }
+        return p.Path.isEmpty() ? IDCANCEL : IDOK;
     });
     if (result != IDOK || prompt.Path.isEmpty())
         return IDCANCEL;

@@ -1,5 +1,6 @@
 #include "platform/ui/MessageBox.h"
 
+#include "platform/ui/MessageLabel.h"
 #include "platform/ui/ModalSeam.h"
 #include "platform/ui/Wnd.h"
 
@@ -34,6 +35,7 @@ int ShowOnScreen(QWidget* owner, const Prompt& prompt)
 {
     QMessageBox box(IconOf(prompt.Type), prompt.Caption, prompt.Text, QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
+    UseMessageLabel(box);
     const bool second = (prompt.Type & MB_DEFMASK) == MB_DEFBUTTON2;
     switch (prompt.Type & MB_TYPEMASK)
     {

@@ -1,5 +1,6 @@
 #include "platform/ui/TaskDialog.h"
 
+#include "platform/ui/MessageLabel.h"
 #include "platform/ui/ModalSeam.h"
 #include "platform/ui/Wnd.h"
 
@@ -9,11 +10,9 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QStyle>
 
 #include <algorithm>
-#include <climits>
 
 namespace
 {
@@ -33,24 +32,8 @@ QIcon StandardIcon(TaskDialogIcon icon)
     }
 }
 
-// A desktop message box wraps its text at about this many average characters, so that a one-sentence message
-// takes one or two lines.
-constexpr int MessageLineCharacters = 64;
 // A title bar holds the window's icon and buttons beside the title: room of about this many lines of text.
 constexpr int TitleBarButtonRoom = 6;
-
-// The message's label as wide as its text needs, up to a message box's line.
-void WidenToTheLine(QLabel* label)
-{
-    const QFontMetrics metrics = label->fontMetrics();
-    int line = MessageLineCharacters * metrics.averageCharWidth();
-    // On a small screen the box keeps to half its width, as a message box does.
-    if (const QScreen* screen = QApplication::primaryScreen())
-        line = std::min(line, screen->availableGeometry().width() / 2);
-    const QRect text =
-        metrics.boundingRect(QRect(0, 0, line, INT_MAX / 2), Qt::AlignLeft | Qt::TextWordWrap, label->text());
-    label->setMinimumWidth(std::min(line, text.width() + 1));
-}
 
 // The window wide enough for its whole title in a title bar, which often shows it in bold, and never narrower than
 // its contents need.
@@ -115,11 +98,7 @@ INT_PTR CTaskDialog::DoModal(CWnd* owner)
             instruction->setFont(bold);
             layout->addWidget(instruction, row++, 1);
         }
-        auto* content = new QLabel(m_Content, &dialog);
-        content->setTextFormat(Qt::PlainText);
-        content->setWordWrap(true);
-        content->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        WidenToTheLine(content);
+        auto* content = new ui::MessageLabel(m_Content, &dialog);
         layout->addWidget(content, row++, 1);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
         QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

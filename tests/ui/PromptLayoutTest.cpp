@@ -10,10 +10,14 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <functional>
 #include <ostream>
+#include <vector>
 
 using namespace uitest;
 
@@ -51,6 +55,22 @@ const MessageCase MessageCases[] = {
      "The settings cannot be written to the device while a firmware update is in progress."},
     {"MessageBoxLongSentence", Kind::MessageBox, "Set Default Actions",
      "The Ostrelan now supports edge gestures. Do you want to set all gesture actions to their defaults?"},
+};
+
+// A file name of 240 letters, without a slash where a line could break, as a refused pipe's message names it.
+QString LongNameMessage()
+{
+    QString name;
+    for (int i = 0; i < 240; ++i)
+        name += QChar(u'a' + i % 26);
+    return QStringLiteral("The file \"/tmp/%1.pelvoro\" could not be read: Not a regular file.").arg(name);
+}
+
+const QByteArray LongName = LongNameMessage().toUtf8();
+
+const MessageCase LongNameCases[] = {
+    {"ErrorDialogLongName", Kind::ErrorDialog, "Import Settings", LongName.constData()},
+    {"MessageBoxLongName", Kind::MessageBox, "Import Settings", LongName.constData()},
 };
 
 class PromptLayoutTest : public UiTest, public ::testing::WithParamInterface<MessageCase>
@@ -134,6 +154,127 @@ TEST_P(PromptLayoutTest, AMessageTakesAtMostTwoLinesUnderAWholeTitle)
                                   .arg(int(96 * dialog.devicePixelRatioF())));
     });
 }
+
+// Where a widget draws its text, as a paint engine receives it: each piece of text in the widget's coordinates, before
+// any clipping, so text that runs past an edge is seen there.
+class DrawnText : public QPaintDevice
+{
+public:
+    struct Piece
+    {
+        QString Text;
+        QRectF Rect;
+    };
+
+    explicit DrawnText(QWidget& widget) : m_Widget(widget) {}
+    QPaintEngine* paintEngine() const override { return &m_Engine; }
+    const std::vector<Piece>& Pieces() const { return m_Engine.Pieces; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric)
+        {
+        case PdmWidth:
+            return m_Widget.width();
+        case PdmHeight:
+            return m_Widget.height();
+        case PdmDpiX:
+            return m_Widget.logicalDpiX();
+        case PdmDpiY:
+            return m_Widget.logicalDpiY();
+        case PdmPhysicalDpiX:
+            return m_Widget.physicalDpiX();
+        case PdmPhysicalDpiY:
+            return m_Widget.physicalDpiY();
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine
+    {
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyTransform)
+                Transform = state.transform();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            const QRectF box(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+            Pieces.push_back({item.text(), Transform.mapRect(box)});
+        }
+        Type type() const override { return User; }
+
+        QTransform Transform;
+        std::vector<Piece> Pieces;
+    };
+
+    QWidget& m_Widget;
+    mutable Engine m_Engine;
+};
+
+QString WithoutSpaces(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+}
+
+class PromptTextTest : public PromptLayoutTest
+{
+};
+
+// Every character of the message is drawn, and drawn inside the dialog: a word longer than the line breaks within.
+TEST_P(PromptTextTest, EveryCharacterOfTheMessageIsDrawnWithinTheDialog)
+{
+    const MessageCase& c = GetParam();
+    ShowAndLook(c, [&](QDialog& dialog) {
+        QLabel* message = LabelShowing(dialog, QString::fromUtf8(c.Message));
+        ASSERT_NE(message, nullptr);
+        const QRect inDialog(message->mapTo(&dialog, QPoint(0, 0)), message->size());
+        EXPECT_TRUE(dialog.rect().contains(inDialog)) << "the message's label lies outside the dialog";
+
+        DrawnText drawn(dialog);
+        message->render(&drawn, inDialog.topLeft());
+        QString text;
+        for (const DrawnText::Piece& piece : drawn.Pieces())
+        {
+            text += piece.Text;
+            // Half a pixel of rounding either way.
+            EXPECT_TRUE(QRectF(dialog.rect()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(piece.Rect))
+                << "\"" << piece.Text.toStdString() << "\" is drawn at x " << piece.Rect.left() << " to "
+                << piece.Rect.right() << ", y " << piece.Rect.top() << " to " << piece.Rect.bottom()
+                << " in a dialog of " << dialog.width() << " x " << dialog.height();
+        }
+        EXPECT_EQ(WithoutSpaces(text), WithoutSpaces(QString::fromUtf8(c.Message)));
+        SaveSnapshot(&dialog, QStringLiteral("prompt-%1-at-%2dpi")
+                                  .arg(QString::fromUtf8(c.Case))
+                                  .arg(int(96 * dialog.devicePixelRatioF())));
+    });
+}
+
+std::vector<MessageCase> AllMessageCases()
+{
+    std::vector<MessageCase> cases(std::begin(MessageCases), std::end(MessageCases));
+    cases.insert(cases.end(), std::begin(LongNameCases), std::end(LongNameCases));
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(HighResolution, PromptTextTest, ::testing::ValuesIn(AllMessageCases()),
+                         [](const ::testing::TestParamInfo<MessageCase>& info) {
+                             return std::string(info.param.Case);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(HighResolution, PromptLayoutTest, ::testing::ValuesIn(MessageCases),
                          [](const ::testing::TestParamInfo<MessageCase>& info) {

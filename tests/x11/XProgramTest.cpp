@@ -125,9 +125,14 @@ bool XProgramTest::Eventually(const std::function<bool()>& condition)
 
 void XProgramTest::ChooseInImportDialog(XWindow window, long pid, const QString& path)
 {
+    ChooseInFileDialog(window, pid, QStringLiteral("alt+i"), path);
+}
+
+void XProgramTest::ChooseInFileDialog(XWindow window, long pid, const QString& keys, const QString& name)
+{
     m_Server.WatchMaps();
     m_Server.Focus(window);
-    ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("alt+i")));
+    ASSERT_TRUE(m_Server.PressKeys(keys));
     const std::optional<XWindow> dialog = WaitForNewWindow(pid);
     ASSERT_TRUE(dialog) << "no file dialog";
     // Keys typed before the dialog has taken the focus go nowhere, and a busy machine can make that take long: the
@@ -140,7 +145,7 @@ void XProgramTest::ChooseInImportDialog(XWindow window, long pid, const QString&
         m_Server.Focus(*dialog);
         QThread::msleep(200);
         ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("ctrl+a")));
-        ASSERT_TRUE(m_Server.TypeText(path));
+        ASSERT_TRUE(m_Server.TypeText(name));
         QThread::msleep(300);  // the name box's completion settles
         ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("Return")));
         timer.restart();

@@ -45,8 +45,10 @@ protected:
     void CloseAsTheUser(XWindow window, const QString& way);
     // Asks until the condition holds or the window time-out is up; whether it held.
     static bool Eventually(const std::function<bool()>& condition);
-    // Presses the General page's "&Import Settings..." in the window and types the path into the file dialog that
-    // opens; a failed assertion when no dialog comes.
+    // Presses the keys in the window and types the name (a path, or a name in the dialog's folder) into the file
+    // dialog that opens; a failed assertion when no dialog comes or it does not take the name.
+    void ChooseInFileDialog(XWindow window, long pid, const QString& keys, const QString& name);
+    // The same through the General page's "&Import Settings...".
     void ChooseInImportDialog(XWindow window, long pid, const QString& path);
 
     UserFolders m_Folders;

@@ -56,6 +56,45 @@ TEST_F(XSettingsFileTest, ImportSettingsTakesTheFileChosenInTheRealDialog)
     EXPECT_EQ(program.WaitForExit(), 0);
 }
 
+// A name typed without its extension where only the file with it exists imports that file, typed as a name in the
+// dialog's folder and as a whole path. The real dialog checks the extended name, not the name as typed.
+TEST_F(XSettingsFileTest, ANameTypedWithoutItsExtensionImportsTheFileWithIt)
+{
+    QTemporaryDir files;
+    for (const auto& [name, brightness] : {std::pair{"only.pelvoro", "44"}, std::pair{"whole.pelvoro", "77"}})
+    {
+        QFile file(files.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(R"({"Brightness": "%1"})").arg(QString::fromLatin1(brightness)).toUtf8());
+    }
+    const struct
+    {
+        QString Typed;
+        QString Brightness;
+    } cases[] = {
+        {QStringLiteral("only"), QStringLiteral("44")},  // the dialog opens in the program's folder
+        {files.filePath(QStringLiteral("whole")), QStringLiteral("77")},
+    };
+
+    EmulatedProgram program(m_Folders);
+    program.Process().setWorkingDirectory(files.path());
+    const XWindow window = StartEmulated(program, {"--device", "pv3"});
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(DeviceRead(program.WaitForState(DeviceRead)));
+    auto brightness = [&] { return program.Command(QStringLiteral("setting Brightness")).value(0).section(u'\t', 1); };
+    ASSERT_NE(brightness(), cases[0].Brightness);
+
+    for (const auto& c : cases)
+    {
+        ASSERT_NO_FATAL_FAILURE(ChooseInImportDialog(window, program.Process().processId(), c.Typed))
+            << c.Typed.toStdString();
+        Eventually([&] { return brightness() == c.Brightness; });
+        EXPECT_EQ(brightness(), c.Brightness) << c.Typed.toStdString();
+    }
+    program.Command(QStringLiteral("quit"));
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
 // A settings log copy that cannot be written, as the program shows it when the device has been read.
 TEST_F(XSettingsFileTest, ALogCopyThatCannotBeWrittenIsExplainedInTheRealWindow)
 {

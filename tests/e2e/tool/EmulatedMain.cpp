@@ -15,8 +15,8 @@
 //         | delay <command> <ms>          (delay: every request of that command takes so long at the device)
 //   update bluetooth <bytes>             starts a Bluetooth module update from an image of that size straight
 //                                        through the device link (not through the Maintenance page)
-//   prompt                               prints "prompt<TAB>title<TAB>text" of the message box on screen, or
-//                                        "prompt<TAB>none"
+//   prompt                               prints "prompt<TAB>title<TAB>text" of the message box on screen (of an error
+//                                        dialog: the texts it shows, one after the other), or "prompt<TAB>none"
 //   answer yes|no|ok|cancel              presses that button of the message box on screen
 //   minimize                             minimises the main window
 //   state                                prints "state" and the window's state as key=value fields, tab-separated
@@ -48,7 +48,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -292,10 +295,19 @@ private:
 
     static std::string Prompt()
     {
-        QMessageBox* box = OpenMessageBox();
-        if (!box)
+        if (QMessageBox* box = OpenMessageBox())
+            return ("prompt\t" + box->windowTitle() + u'\t' + box->text().replace(u'\n', u' ')).toStdString();
+        // An error dialog: a dialog of labels and buttons, no file dialog.
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || qobject_cast<QFileDialog*>(dialog))
             return "prompt\tnone";
-        return ("prompt\t" + box->windowTitle() + u'\t' + box->text().replace(u'\n', u' ')).toStdString();
+        QStringList texts;
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+        {
+            if (!label->text().isEmpty())
+                texts << label->text();
+        }
+        return ("prompt\t" + dialog->windowTitle() + u'\t' + texts.join(u' ').replace(u'\n', u' ')).toStdString();
     }
 
     // Clicked once this command has been answered: the box's own loop then runs while the input is read.

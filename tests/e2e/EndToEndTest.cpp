@@ -10,7 +10,11 @@
 #include <QThread>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -147,6 +151,63 @@ TEST(SessionEndTest, ATerminationSignalStopsARunningUpdateWithoutAskingAndEndsCl
     // An orderly exit gives the single-instance lock up.
     EXPECT_FALSE(QFileInfo::exists(QDir(folders.Runtime()).filePath(QStringLiteral("Ostrelan.app.lock"))));
 }
+
+// A hang-up or an interrupt that the program inherits as ignored (nohup, a background job) stays ignored; without the
+// inherited ignore it ends the session as before, and SIGTERM always does.
+struct SignalCase
+{
+    const char* Name;
+    std::vector<int> Ignored;  // ignored when the program starts; the others have their default action
+    int Sent;
+    bool Ends;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class InheritedSignalTest : public ::testing::TestWithParam<SignalCase>
+{
+};
+
+TEST_P(InheritedSignalTest, AnIgnoredHangUpOrInterruptStaysIgnored)
+{
+    const SignalCase& c = GetParam();
+    UserFolders folders;
+    EmulatedProgram program(folders);
+    const std::vector<int> ignored = c.Ignored;
+    program.Process().setChildProcessModifier([ignored] {
+        for (int number : {SIGHUP, SIGINT})
+            std::signal(number, std::find(ignored.begin(), ignored.end(), number) != ignored.end() ? SIG_IGN : SIG_DFL);
+    });
+    ASSERT_TRUE(program.Start({}));
+    ASSERT_TRUE(Shown(program.WaitForState(Shown)));
+
+    ASSERT_EQ(::kill(pid_t(program.Process().processId()), c.Sent), 0);
+    if (c.Ends)
+    {
+        EXPECT_EQ(program.WaitForExit(10000), 0) << "the session did not end cleanly";
+        return;
+    }
+    // The signal is handled, if at all, on the next turns of the event loop: by the second answer it has been.
+    program.State();
+    EXPECT_TRUE(Shown(program.State())) << "the window went";
+    EXPECT_FALSE(program.Process().waitForFinished(0)) << "the program ended";
+    program.Command(QStringLiteral("quit"));
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InheritedSignalTest,
+    ::testing::Values(SignalCase{"HangUpIgnored", {SIGHUP}, SIGHUP, false},
+                      SignalCase{"InterruptIgnored", {SIGINT}, SIGINT, false},
+                      SignalCase{"BothIgnoredHangUp", {SIGHUP, SIGINT}, SIGHUP, false},
+                      SignalCase{"HangUp", {}, SIGHUP, true},
+                      SignalCase{"Interrupt", {}, SIGINT, true},
+                      SignalCase{"InterruptWhileHangUpIgnored", {SIGHUP}, SIGINT, true},
+                      SignalCase{"TerminateWhileBothIgnored", {SIGHUP, SIGINT}, SIGTERM, true}),
+    [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.Name); });
 
 // The first instance holds its lock while its firmware worker stops; a start meanwhile waits for it and then runs.
 TEST(SingleInstanceTest, AStartWhileTheFirstIsClosingWaitsForItAndShowsAWindow)

@@ -157,24 +157,26 @@ SingleInstance::Result SingleInstance::Acquire(std::function<bool()> onRaise, st
             return Result::Failed;
         }
         const std::chrono::milliseconds elapsed(waited.elapsed());
-        if (elapsed >= wait)
-            break;
+        const bool timeUp = elapsed >= wait;
         // The holder may have changed since the last answer (a start that waited too took the lock): ask again.
-        if (request.GetState() == RaiseRequestSocket::State::Idle && elapsed - lastAsked >= AskAgainInterval)
+        if (!timeUp && request.GetState() == RaiseRequestSocket::State::Idle && elapsed - lastAsked >= AskAgainInterval)
         {
             lastAsked = elapsed;
             request.Ask();
         }
-        const std::chrono::milliseconds pause = std::min(PollInterval, wait - elapsed);
+        // An answer on its way as the time runs out still counts.
+        const std::chrono::milliseconds pause = timeUp ? PollInterval : std::min(PollInterval, wait - elapsed);
         if (request.GetState() == RaiseRequestSocket::State::Asked)
             request.Await(pause);
-        else
+        else if (!timeUp)
             QThread::msleep(static_cast<unsigned long>(Milliseconds(pause)));
         if (request.GetState() == RaiseRequestSocket::State::Raised)
         {
             m_Lock.reset();
             return Result::AlreadyRunning;
         }
+        if (timeUp)
+            break;
     }
     m_HolderProcess = m_Lock->HolderHint();
     m_Lock.reset();

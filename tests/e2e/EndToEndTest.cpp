@@ -431,9 +431,11 @@ TEST_P(LockFileTest, OnlyALivingHolderThatDoesNotAnswerBlocksAStart)
     timer.start();
     if (c.Content)
     {
+        // A start that waits for the lock waits 15 s and then gives the message instead of a window; the window must
+        // come sooner. (Unloaded it comes within half a second; a sanitized build on a busy machine has taken 7 s.)
         ASSERT_TRUE(program.Start({}));
-        EXPECT_TRUE(Shown(program.WaitForState(Shown)));
-        EXPECT_LT(timer.elapsed(), 2000) << "the start waited for a lock that nobody holds";
+        EXPECT_TRUE(Shown(program.WaitForState(Shown, 10000))) << "the start waited for a lock that nobody holds";
+        EXPECT_LT(timer.elapsed(), 15000);
         return;
     }
 

@@ -56,9 +56,10 @@ BOOL CApp::InitInstance()
     if (instance == ui::SingleInstance::Result::AlreadyRunning || instance == ui::SingleInstance::Result::NotAnswering)
     {
         // Nothing else is read or started.
+        const qint64 holder = m_Mutex->HolderProcess();
         m_Mutex.reset();
         if (instance == ui::SingleInstance::Result::NotAnswering)
-            ReportInstanceNotAnswering();
+            ReportInstanceNotAnswering(holder);
         return FALSE;
     }
     m_SessionEnd = std::make_unique<ui::SessionEnd>();
@@ -98,13 +99,15 @@ bool CApp::IsSessionEnding() const
     return m_SessionEnd && m_SessionEnd->IsEnding();
 }
 
-void CApp::ReportInstanceNotAnswering()
+void CApp::ReportInstanceNotAnswering(qint64 process)
 {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(ClosingInstanceWait()).count();
+    const QString which = process > 0 ? QStringLiteral(" (process ID %1)").arg(process) : QString();
     const QString text = QStringLiteral("Ostrelan is already running, but it neither came to the front nor ended "
-                                        "within %1 seconds. Close the other Ostrelan, or end its process, and start "
+                                        "within %1 seconds. Close the other Ostrelan, or end its process%2, and start "
                                         "Ostrelan again.")
-                             .arg(seconds);
+                             .arg(seconds)
+                             .arg(which);
     std::cerr << "ostrelan: " << text.toStdString() << std::endl;
     ui::ShowMessageBox(nullptr, text, MainWindowTitle, MB_OK | MB_ICONERROR);
     SetExitCode(1);

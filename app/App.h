@@ -67,8 +67,9 @@ private:
     // The device link's platform: the HID backend, the device notifications, the link's host.
     void StartDeviceLink();
     void StopDeviceLink();
-    // Another instance holds the lock and neither came forward nor ended in time: said in a box and on standard error.
-    void ReportInstanceNotAnswering();
+    // Another instance holds the lock and neither came forward nor ended in time: said in a box and on standard error,
+    // naming its process when it is known (not 0).
+    void ReportInstanceNotAnswering(qint64 process);
 
     std::unique_ptr<ui::SingleInstance> m_Mutex;
     std::unique_ptr<ui::SessionEnd> m_SessionEnd;

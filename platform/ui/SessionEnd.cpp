@@ -20,9 +20,17 @@ namespace
 
 constexpr std::array<int, 3> TerminationSignals = {SIGTERM, SIGHUP, SIGINT};
 
+// A hang-up or an interrupt that the program was started to ignore (nohup, a background job) stays ignored; a
+// SIGTERM is always the request to end.
+bool KeepsInheritedIgnore(int number)
+{
+    return number != SIGTERM;
+}
+
 // The handler only writes a byte here; the UI thread reads it (a signal handler may do nothing more).
 int g_SignalPipe[2] = {-1, -1};
 std::array<struct sigaction, TerminationSignals.size()> g_PreviousActions{};
+std::array<bool, TerminationSignals.size()> g_Handled{};
 
 extern "C" void OnTerminationSignal(int)
 {
@@ -70,7 +78,12 @@ SessionEnd::SessionEnd()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (std::size_t index = 0; index < TerminationSignals.size(); ++index)
-        ::sigaction(TerminationSignals[index], &action, &g_PreviousActions[index]);
+    {
+        const int number = TerminationSignals[index];
+        g_Handled[index] = ::sigaction(number, nullptr, &g_PreviousActions[index]) == 0 &&
+                           !(g_PreviousActions[index].sa_handler == SIG_IGN && KeepsInheritedIgnore(number)) &&
+                           ::sigaction(number, &action, nullptr) == 0;
+    }
 }
 
 SessionEnd::~SessionEnd()
@@ -78,7 +91,11 @@ SessionEnd::~SessionEnd()
     if (g_SignalPipe[0] >= 0)
     {
         for (std::size_t index = 0; index < TerminationSignals.size(); ++index)
-            ::sigaction(TerminationSignals[index], &g_PreviousActions[index], nullptr);
+        {
+            if (g_Handled[index])
+                ::sigaction(TerminationSignals[index], &g_PreviousActions[index], nullptr);
+            g_Handled[index] = false;
+        }
         m_SignalNotifier.reset();
         ::close(g_SignalPipe[0]);
         ::close(g_SignalPipe[1]);

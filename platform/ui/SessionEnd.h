@@ -1,6 +1,7 @@
 // The end of the user's session as the program sees it: the desktop's session manager ending the session at logout
 // (it reaches the application as its Quit event), or a termination signal from outside (SIGTERM, SIGHUP, SIGINT),
-// which takes the same road. Every window is then asked to close, as at logout; IsEnding() tells the windows to close
+// which takes the same road. A SIGHUP or SIGINT that the program was started with ignored (nohup, a background job)
+// stays ignored. Every window is then asked to close, as at logout; IsEnding() tells the windows to close
 // without asking the user anything on the way. A signal is handled on the UI thread once its event loop runs; while
 // none runs (the program is already on its way out) it changes nothing.
 #pragma once

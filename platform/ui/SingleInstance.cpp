@@ -1,12 +1,13 @@
 #include "platform/ui/SingleInstance.h"
 
+#include "platform/InstanceLock.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QThread>
 #include <QWidget>
 
@@ -28,8 +29,8 @@ constexpr char RaiseRequest[] = "raise\n";
 constexpr char RaisedAnswer[] = "raised\n";
 constexpr char ClosingAnswer[] = "closing\n";
 
-// How often a later start looks at the lock, and asks again while nobody listens (the running instance may be
-// between taking its lock and listening).
+// How often a later start looks at the lock, and asks again while nobody answers "raised": the running instance may
+// be between taking its lock and listening, or closing, and the lock may have gone to another start meanwhile.
 constexpr std::chrono::milliseconds PollInterval{50};
 constexpr std::chrono::milliseconds AskAgainInterval{250};
 
@@ -47,23 +48,22 @@ int Milliseconds(std::chrono::milliseconds duration)
     return int(std::max<std::chrono::milliseconds::rep>(0, duration.count()));
 }
 
-// A later start's request to the running instance, answered with one line.
+// A later start's request to whoever holds the lock, answered with one line.
 class RaiseRequestSocket
 {
 public:
     enum class State
     {
-        NotAsked,  // nobody listened yet: ask again
-        Asked,     // waiting for the answer
-        Raised,    // the running instance raised its window
-        Waiting,   // it is closing, or took the request and went without answering: wait for its lock
+        Idle,    // not asked, or the last one asked is closing or went without answering: ask again
+        Asked,   // waiting for the answer
+        Raised,  // the running instance raised its window
     };
 
     explicit RaiseRequestSocket(QString path) : m_Path(std::move(path)) {}
 
     State GetState() const { return m_State; }
 
-    // Asks when nobody has been asked yet; a local connection is made or refused at once.
+    // Asks whoever listens now; a local connection is made or refused at once.
     void Ask()
     {
         m_Socket.abort();
@@ -86,19 +86,19 @@ public:
         if (m_Socket.canReadLine())
         {
             const QByteArray answer = m_Socket.readLine();
-            m_State = answer == RaisedAnswer ? State::Raised : State::Waiting;
+            m_State = answer == RaisedAnswer ? State::Raised : State::Idle;
             m_Socket.disconnectFromServer();
         }
         else if (m_Socket.state() != QLocalSocket::ConnectedState)
         {
-            m_State = State::Waiting;
+            m_State = State::Idle;
         }
     }
 
 private:
     QString m_Path;
     QLocalSocket m_Socket;
-    State m_State = State::NotAsked;
+    State m_State = State::Idle;
 };
 
 }  // namespace
@@ -132,12 +132,12 @@ QString SingleInstance::SocketPath() const
 SingleInstance::Result SingleInstance::Acquire(std::function<bool()> onRaise, std::chrono::milliseconds wait)
 {
     Release();
+    m_HolderProcess = 0;
     m_Folder = RuntimeFolder();
     if (m_Folder.isEmpty())
         return Result::Failed;
-    m_Lock = std::make_unique<QLockFile>(QDir(m_Folder).filePath(m_Name + QStringLiteral(".lock")));
-    // Only a lock whose process is gone is stale, never one that is merely old.
-    m_Lock->setStaleLockTime(0);
+    m_Lock = std::make_unique<platform::InstanceLock>(
+        QFile::encodeName(QDir(m_Folder).filePath(m_Name + QStringLiteral(".lock"))).toStdString());
 
     RaiseRequestSocket request(SocketPath());
     QElapsedTimer waited;
@@ -145,35 +145,40 @@ SingleInstance::Result SingleInstance::Acquire(std::function<bool()> onRaise, st
     std::chrono::milliseconds lastAsked = -AskAgainInterval;
     for (;;)
     {
-        if (m_Lock->tryLock(0))
+        const platform::InstanceLock::State lock = m_Lock->TryLock();
+        if (lock == platform::InstanceLock::State::Held)
         {
             Listen(onRaise);
             return Result::First;
         }
-        if (m_Lock->error() != QLockFile::LockFailedError)
+        if (lock == platform::InstanceLock::State::Failed)
         {
             m_Lock.reset();
             return Result::Failed;
         }
         const std::chrono::milliseconds elapsed(waited.elapsed());
-        if (elapsed >= wait)
-            break;
-        if (request.GetState() == RaiseRequestSocket::State::NotAsked && elapsed - lastAsked >= AskAgainInterval)
+        const bool timeUp = elapsed >= wait;
+        // The holder may have changed since the last answer (a start that waited too took the lock): ask again.
+        if (!timeUp && request.GetState() == RaiseRequestSocket::State::Idle && elapsed - lastAsked >= AskAgainInterval)
         {
             lastAsked = elapsed;
             request.Ask();
         }
-        const std::chrono::milliseconds pause = std::min(PollInterval, wait - elapsed);
+        // An answer on its way as the time runs out still counts.
+        const std::chrono::milliseconds pause = timeUp ? PollInterval : std::min(PollInterval, wait - elapsed);
         if (request.GetState() == RaiseRequestSocket::State::Asked)
             request.Await(pause);
-        else
+        else if (!timeUp)
             QThread::msleep(static_cast<unsigned long>(Milliseconds(pause)));
         if (request.GetState() == RaiseRequestSocket::State::Raised)
         {
             m_Lock.reset();
             return Result::AlreadyRunning;
         }
+        if (timeUp)
+            break;
     }
+    m_HolderProcess = m_Lock->HolderHint();
     m_Lock.reset();
     return Result::NotAnswering;
 }
@@ -221,11 +226,7 @@ void SingleInstance::StopListening()
 void SingleInstance::Release()
 {
     StopListening();
-    if (m_Lock)
-    {
-        m_Lock->unlock();
-        m_Lock.reset();
-    }
+    m_Lock.reset();
 }
 
 bool BringWindowToForeground(const QString& exactTitle)

@@ -1,9 +1,9 @@
 // One running instance per user: a lock file and a local socket in the user's runtime folder ($XDG_RUNTIME_DIR,
 // which only the user can enter). A later start finds the lock held and asks the running instance over the socket to
 // raise its window; the running one answers whether it did. One that is closing (it holds the lock until its workers
-// have ended) answers that it is closing, or no longer listens: the later start then waits for its lock, within a
-// bound, and runs once it has it. A lock left by an instance that crashed never blocks a start: the lock names its
-// process, and a lock whose process is gone is taken over.
+// have ended) answers that it is closing, or no longer listens: the later start then keeps asking whoever holds the
+// lock, within a bound, and runs once it has the lock itself. The lock is the kernel's lock on the file, which only a
+// living process holds: a lock file left by an instance that crashed never blocks a start, whatever it contains.
 #pragma once
 
 #include <QString>
@@ -13,7 +13,11 @@
 #include <memory>
 
 class QLocalServer;
-class QLockFile;
+
+namespace platform
+{
+class InstanceLock;
+}
 
 namespace ui
 {
@@ -26,6 +30,7 @@ public:
         First,           // this process holds the lock and listens for later starts
         AlreadyRunning,  // another process holds it and has raised its window
         NotAnswering,    // another process holds it and neither raised its window nor ended within the wait
+                         // (HolderProcess() names it when that is known)
         Failed,          // no lock could be made (no usable folder): go on as if alone
     };
 
@@ -40,6 +45,8 @@ public:
     // another process holds the lock, asks it to raise its window and, unless it does, waits at most `wait` for
     // its lock. Blocks the calling thread meanwhile; call before any window exists.
     Result Acquire(std::function<bool()> onRaise, std::chrono::milliseconds wait);
+    // After NotAnswering: the process that holds the lock, as the lock file names it; 0 when not known.
+    qint64 HolderProcess() const { return m_HolderProcess; }
     // Stops listening while keeping the lock: from now on later starts wait for this process to end.
     void StopListening();
     // Stops listening and gives the lock up.
@@ -56,7 +63,8 @@ private:
 
     QString m_Name;
     QString m_Folder;
-    std::unique_ptr<QLockFile> m_Lock;
+    std::unique_ptr<platform::InstanceLock> m_Lock;
+    qint64 m_HolderProcess = 0;
     std::unique_ptr<QLocalServer> m_Server;
 };
 

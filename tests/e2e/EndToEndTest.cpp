@@ -5,13 +5,26 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QSysInfo>
 #include <QThread>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -148,6 +161,62 @@ TEST(SessionEndTest, ATerminationSignalStopsARunningUpdateWithoutAskingAndEndsCl
     EXPECT_FALSE(QFileInfo::exists(QDir(folders.Runtime()).filePath(QStringLiteral("Ostrelan.app.lock"))));
 }
 
+// A hang-up or an interrupt that the program inherits as ignored (nohup, a background job) stays ignored; without the
+// inherited ignore it ends the session as before, and SIGTERM always does.
+struct SignalCase
+{
+    const char* Name;
+    std::vector<int> Ignored;  // ignored when the program starts; the others have their default action
+    int Sent;
+    bool Ends;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class InheritedSignalTest : public ::testing::TestWithParam<SignalCase>
+{
+};
+
+TEST_P(InheritedSignalTest, AnIgnoredHangUpOrInterruptStaysIgnored)
+{
+    const SignalCase& c = GetParam();
+    UserFolders folders;
+    EmulatedProgram program(folders);
+    const std::vector<int> ignored = c.Ignored;
+    program.Process().setChildProcessModifier([ignored] {
+        for (int number : {SIGHUP, SIGINT})
+            std::signal(number, std::find(ignored.begin(), ignored.end(), number) != ignored.end() ? SIG_IGN : SIG_DFL);
+    });
+    ASSERT_TRUE(program.Start({}));
+    ASSERT_TRUE(Shown(program.WaitForState(Shown)));
+
+    ASSERT_EQ(::kill(pid_t(program.Process().processId()), c.Sent), 0);
+    if (c.Ends)
+    {
+        EXPECT_EQ(program.WaitForExit(10000), 0) << "the session did not end cleanly";
+        return;
+    }
+    // The signal is handled, if at all, on the next turns of the event loop: by the second answer it has been.
+    program.State();
+    EXPECT_TRUE(Shown(program.State())) << "the window went";
+    EXPECT_FALSE(program.Process().waitForFinished(0)) << "the program ended";
+    program.Command(QStringLiteral("quit"));
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InheritedSignalTest,
+                         ::testing::Values(SignalCase{"HangUpIgnored", {SIGHUP}, SIGHUP, false},
+                                           SignalCase{"InterruptIgnored", {SIGINT}, SIGINT, false},
+                                           SignalCase{"BothIgnoredHangUp", {SIGHUP, SIGINT}, SIGHUP, false},
+                                           SignalCase{"HangUp", {}, SIGHUP, true},
+                                           SignalCase{"Interrupt", {}, SIGINT, true},
+                                           SignalCase{"InterruptWhileHangUpIgnored", {SIGHUP}, SIGINT, true},
+                                           SignalCase{"TerminateWhileBothIgnored", {SIGHUP, SIGINT}, SIGTERM, true}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.Name); });
+
 // The first instance holds its lock while its firmware worker stops; a start meanwhile waits for it and then runs.
 TEST(SingleInstanceTest, AStartWhileTheFirstIsClosingWaitsForItAndShowsAWindow)
 {
@@ -165,69 +234,249 @@ TEST(SingleInstanceTest, AStartWhileTheFirstIsClosingWaitsForItAndShowsAWindow)
     EXPECT_EQ(second.Process().state(), QProcess::Running);
 }
 
-// The lock's holder listens on the socket but never answers, and never ends.
-class SilentInstance
+// A process that holds the lock as the program does (the kernel's lock on the file, its number and host in it) and
+// listens on the socket. Silent, it never answers and never ends; closing, it answers every request with "closing",
+// as the program does once its window has gone, until End().
+class HeldLock
 {
 public:
-    explicit SilentInstance(const QString& runtime)
-        : m_Lock(QDir(runtime).filePath(QStringLiteral("Ostrelan.app.lock")))
+    enum class Answer
     {
-        m_Lock.setStaleLockTime(0);
-        m_Locked = m_Lock.tryLock(0);
-        const QByteArray path = QFile::encodeName(QDir(runtime).filePath(QStringLiteral("Ostrelan.app.socket")));
+        None,
+        Closing,
+    };
+
+    HeldLock(const QString& runtime, Answer answer)
+        : m_LockPath(QFile::encodeName(QDir(runtime).filePath(QStringLiteral("Ostrelan.app.lock")))),
+          m_SocketPath(QFile::encodeName(QDir(runtime).filePath(QStringLiteral("Ostrelan.app.socket"))))
+    {
+        m_Lock = ::open(m_LockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const std::string hint = std::to_string(::getpid()) + '\n' + QSysInfo::machineHostName().toStdString() + '\n';
+        m_Locked = m_Lock >= 0 && ::flock(m_Lock, LOCK_EX | LOCK_NB) == 0 &&
+                   ::write(m_Lock, hint.data(), hint.size()) == ssize_t(hint.size());
         m_Socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.constData(), std::min(std::size_t(path.size()), sizeof address.sun_path - 1));
+        std::memcpy(address.sun_path, m_SocketPath.constData(),
+                    std::min(std::size_t(m_SocketPath.size()), sizeof address.sun_path - 1));
         m_Listening = m_Socket >= 0 && ::bind(m_Socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                       ::listen(m_Socket, 8) == 0;
+        if (m_Listening && answer == Answer::Closing)
+            m_Answering = std::jthread([this](std::stop_token stop) { AnswerClosing(stop); });
     }
-    ~SilentInstance()
-    {
-        if (m_Socket >= 0)
-            ::close(m_Socket);
-    }
+    ~HeldLock() { End(); }
     bool Ready() const { return m_Locked && m_Listening; }
 
+    // The processes that have been told "closing".
+    std::set<pid_t> Answered() const
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_Answered;
+    }
+
+    // Stops listening, then gives the lock up, as the program does at its end.
+    void End()
+    {
+        if (m_Answering.joinable())
+        {
+            m_Answering.request_stop();
+            m_Answering.join();
+        }
+        if (m_Socket >= 0)
+        {
+            ::close(m_Socket);
+            ::unlink(m_SocketPath.constData());
+            m_Socket = -1;
+        }
+        if (m_Lock >= 0)
+        {
+            ::unlink(m_LockPath.constData());
+            ::close(m_Lock);
+            m_Lock = -1;
+        }
+    }
+
 private:
-    QLockFile m_Lock;
+    void AnswerClosing(const std::stop_token& stop)
+    {
+        while (!stop.stop_requested())
+        {
+            pollfd listening{m_Socket, POLLIN, 0};
+            if (::poll(&listening, 1, 50) <= 0)
+                continue;
+            const int connection = ::accept4(m_Socket, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                continue;
+            ucred peer{};
+            socklen_t size = sizeof peer;
+            ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size);
+            pollfd request{connection, POLLIN, 0};
+            char buffer[16];
+            if (::poll(&request, 1, 2000) > 0 && ::read(connection, buffer, sizeof buffer) > 0)
+            {
+                const char answer[] = "closing\n";
+                if (::write(connection, answer, sizeof answer - 1) == ssize_t(sizeof answer - 1))
+                {
+                    std::lock_guard lock(m_Mutex);
+                    m_Answered.insert(peer.pid);
+                }
+            }
+            ::close(connection);
+        }
+    }
+
+    QByteArray m_LockPath;
+    QByteArray m_SocketPath;
+    int m_Lock = -1;
     bool m_Locked = false;
     int m_Socket = -1;
     bool m_Listening = false;
+    mutable std::mutex m_Mutex;
+    std::set<pid_t> m_Answered;
+    std::jthread m_Answering;
 };
 
-TEST(SingleInstanceTest, AFirstThatNeitherAnswersNorEndsIsReportedAndTheStartFails)
+// Three starts while the first closes: both later starts are told "closing". The one that then takes the lock shows
+// its window; the other asks again, now the one that runs, brings that window forward and ends without a message.
+TEST(SingleInstanceTest, ThreeStartsWhileTheFirstIsClosingShowOneWindow)
 {
     UserFolders folders;
-    SilentInstance silent(folders.Runtime());
-    ASSERT_TRUE(silent.Ready());
-
+    HeldLock first(folders.Runtime(), HeldLock::Answer::Closing);
+    ASSERT_TRUE(first.Ready());
     EmulatedProgram second(folders);
-    second.Process().setProcessChannelMode(QProcess::SeparateChannels);
-    // The wait follows the reply time-out: 2 x 250 ms + 5 s here.
-    ASSERT_TRUE(second.Start({"--device", "pv3", "--reply-timeout", "250"}));
-    QString prompt;
+    EmulatedProgram third(folders);
+    for (EmulatedProgram* program : {&second, &third})
+    {
+        program->Process().setProcessChannelMode(QProcess::SeparateChannels);
+        ASSERT_TRUE(program->Start({"--device", "pv3"}));
+    }
+    const std::set<pid_t> later = {pid_t(second.Process().processId()), pid_t(third.Process().processId())};
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 20000 && second.Process().state() == QProcess::Running)
+    while (first.Answered() != later && timer.elapsed() < 10000)
+        QThread::msleep(20);
+    ASSERT_EQ(first.Answered(), later) << "the later starts did not both ask the closing first";
+    first.End();
+
+    // Whichever of the two got the lock runs; the other ends.
+    timer.restart();
+    while (timer.elapsed() < 20000 && !second.Process().waitForFinished(25) && !third.Process().waitForFinished(25))
     {
-        prompt = second.Command(QStringLiteral("prompt"), 2000).value(0);
+    }
+    const bool secondEnded = second.Process().state() != QProcess::Running;
+    EmulatedProgram& ended = secondEnded ? second : third;
+    EmulatedProgram& running = secondEnded ? third : second;
+    ASSERT_EQ(ended.WaitForExit(1000), 0) << "neither later start ended by itself";
+    EXPECT_FALSE(QString::fromUtf8(ended.Process().readAllStandardError()).contains(QStringLiteral("already running")));
+    EXPECT_TRUE(Shown(running.WaitForState(Shown))) << "the start that got the lock showed no window";
+    EXPECT_FALSE(running.Process().waitForFinished(0)) << "the start that got the lock ended";
+    running.Command(QStringLiteral("quit"));
+    EXPECT_EQ(running.WaitForExit(), 0);
+}
+
+// A process number that nothing has any more: a child's that has been waited for.
+qint64 DeadProcess()
+{
+    QProcess child;
+    child.start(QStringLiteral("true"), {});
+    if (!child.waitForStarted(10000))
+        return 0;
+    const qint64 pid = child.processId();
+    child.waitForFinished(10000);
+    return pid;
+}
+
+// What the lock file holds when the program starts. Only a living holder of the kernel's lock blocks a start: every
+// file that nobody holds, whatever it contains, lets the start show its window at once.
+struct LockFileCase
+{
+    const char* Name;
+    // The file's bytes, given a process number that is gone and this host's name; null: a silent instance holds it.
+    std::string (*Content)(qint64 deadProcess, const std::string& host);
+};
+
+void PrintTo(const LockFileCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class LockFileTest : public ::testing::TestWithParam<LockFileCase>
+{
+};
+
+TEST_P(LockFileTest, OnlyALivingHolderThatDoesNotAnswerBlocksAStart)
+{
+    const LockFileCase& c = GetParam();
+    UserFolders folders;
+    std::unique_ptr<HeldLock> silent;
+    if (c.Content)
+    {
+        const qint64 dead = DeadProcess();
+        ASSERT_GT(dead, 0);
+        QFile file(QDir(folders.Runtime()).filePath(QStringLiteral("Ostrelan.app.lock")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const std::string content = c.Content(dead, QSysInfo::machineHostName().toStdString());
+        ASSERT_EQ(file.write(content.data(), qint64(content.size())), qint64(content.size()));
+        file.close();
+    }
+    else
+    {
+        silent = std::make_unique<HeldLock>(folders.Runtime(), HeldLock::Answer::None);
+        ASSERT_TRUE(silent->Ready());
+    }
+
+    EmulatedProgram program(folders);
+    program.Process().setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer timer;
+    timer.start();
+    if (c.Content)
+    {
+        // A start that waits for the lock waits 15 s and then gives the message instead of a window; the window must
+        // come sooner. (Unloaded it comes within half a second; a sanitized build on a busy machine has taken 7 s.)
+        ASSERT_TRUE(program.Start({}));
+        EXPECT_TRUE(Shown(program.WaitForState(Shown, 10000))) << "the start waited for a lock that nobody holds";
+        EXPECT_LT(timer.elapsed(), 15000);
+        return;
+    }
+
+    // The wait follows the reply time-out: 2 x 250 ms + 5 s here.
+    ASSERT_TRUE(program.Start({"--device", "pv3", "--reply-timeout", "250"}));
+    QString prompt;
+    while (timer.elapsed() < 20000 && program.Process().state() == QProcess::Running)
+    {
+        prompt = program.Command(QStringLiteral("prompt"), 2000).value(0);
         if (!prompt.isEmpty() && prompt != QStringLiteral("prompt\tnone"))
             break;
         QThread::msleep(100);
     }
+    const QString message = QStringLiteral("Ostrelan is already running, but it neither came to the front nor ended "
+                                           "within 5 seconds. Close the other Ostrelan, or end its process (process "
+                                           "ID %1), and start Ostrelan again.")
+                                .arg(::getpid());
     const QStringList fields = prompt.split(u'\t');
     ASSERT_EQ(fields.size(), 3) << prompt.toStdString();
     EXPECT_EQ(fields[1], QStringLiteral("Ostrelan"));
-    EXPECT_TRUE(fields[2].startsWith(QStringLiteral("Ostrelan is already running, but it neither came to the front "
-                                                     "nor ended within 5 seconds.")))
-        << fields[2].toStdString();
+    EXPECT_EQ(fields[2].toStdString(), message.toStdString());
     EXPECT_GE(timer.elapsed(), 5000);
-    second.Command(QStringLiteral("answer ok"));
-    EXPECT_EQ(second.WaitForExit(10000), 1);
-    const QString error = QString::fromUtf8(second.Process().readAllStandardError());
-    EXPECT_TRUE(error.contains(QStringLiteral("Ostrelan is already running, but it neither came to the front")))
-        << error.toStdString();
+    program.Command(QStringLiteral("answer ok"));
+    EXPECT_EQ(program.WaitForExit(10000), 1);
+    const QString error = QString::fromUtf8(program.Process().readAllStandardError());
+    EXPECT_TRUE(error.contains(message)) << error.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, LockFileTest,
+    ::testing::Values(
+        LockFileCase{"Empty", [](qint64, const std::string&) { return std::string(); }},
+        LockFileCase{"DeadProcessOnThisHost",
+                     [](qint64 dead, const std::string& host) { return std::to_string(dead) + "\n" + host + "\n"; }},
+        LockFileCase{"DeadProcessOnAnotherHost",
+                     [](qint64 dead, const std::string&) {
+                         return std::to_string(dead) + "\nostrelan\nrenamed-host.invalid\n";
+                     }},
+        LockFileCase{"OnlyANumber", [](qint64 dead, const std::string&) { return std::to_string(dead); }},
+        LockFileCase{"Garbage", [](qint64, const std::string&) { return std::string("\x01\xff not a lock\n\n-7\n"); }},
+        LockFileCase{"HeldByALivingProcessThatDoesNotAnswer", nullptr}),
+    [](const ::testing::TestParamInfo<LockFileCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -430,6 +430,16 @@ void ListViewWidget::Quietly(const std::function<void()>& change)
     m_Quiet = outer;
 }
 
+void ListViewWidget::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // Qt's table announces its new current cell as the focus even while another control has it, as when the
+    // program refills the list: a screen reader would then move to the cell. Only a focused list says so.
+    if (hasFocus())
+        QTableWidget::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
+}
+
 void ListViewWidget::OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
     if (m_Quiet)

@@ -182,6 +182,9 @@ public:
     explicit ListViewWidget(QWidget* parent);
     void Quietly(const std::function<void()>& change);
 
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
 private:
     void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     bool m_Quiet = false;

@@ -93,8 +93,28 @@ private:
     MnemonicTargets m_Targets;
 };
 
+// Rich text with links that the keyboard reaches as on the original platform: the label is one Tab stop, landing
+// on its first link (Shift+Tab on its last), and Enter or Space there follows that link (linkActivated). Assistive
+// technology sees a link whose action follows it.
+class LinkLabel : public QLabel
+{
+public:
+    explicit LinkLabel(QWidget* parent);
+    // Follows the link the keyboard is on, else the first; false when the text has no link.
+    bool FollowLink();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool HasLink() const;
+    // Follows the link the keyboard is on, as Enter does; false when it is on none.
+    bool FollowFocusedLink();
+};
+
 // A link control: text with <a>...</a> parts; a click on a link sends NM_CLICK with the link's index.
-class LinkWidget : public QLabel, public TextWidget
+class LinkWidget : public LinkLabel, public TextWidget
 {
 public:
     explicit LinkWidget(QWidget* parent);
@@ -102,9 +122,6 @@ public:
     void SetFrameworkText(const QString& text) override;
     // The text as the user reads it, without the link markup.
     QString ShownText() const;
-
-protected:
-    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QString m_Text;

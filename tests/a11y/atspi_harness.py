@@ -35,7 +35,7 @@ ROLES = {
     LIST_VIEW: {'table', 'list'},
     UP_DOWN: {'spin button'},
     SLIDER: {'slider'},
-    SYS_LINK: {'label', 'link'},
+    SYS_LINK: {'link'},
 }
 
 # Rows of lists and tables show data: they are not controls of the template.
@@ -169,11 +169,12 @@ def template_mnemonics(items):
 # --- The program
 
 class Program:
-    """ostrelan-emulated in a process of its own, commands on its standard input (see its usage)."""
+    """ostrelan-emulated in a process of its own, commands on its standard input (see its usage); environment: variables
+    to set for it besides the test's user folders."""
 
-    def __init__(self, executable, arguments):
+    def __init__(self, executable, arguments, environment=None):
         self.folders = tempfile.TemporaryDirectory()
-        env = dict(os.environ)
+        env = dict(os.environ, **(environment or {}))
         for name in ('XDG_CONFIG_HOME', 'XDG_STATE_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME'):
             env[name] = os.path.join(self.folders.name, name.lower())
             os.makedirs(env[name])
@@ -345,6 +346,18 @@ def key_binding_letter(accessible):
     return None
 
 
+def press_action(accessible):
+    """The index of the action that does what a click does ("Press"), or None."""
+    try:
+        action = accessible.queryAction()
+    except NotImplementedError:
+        return None
+    for i in range(action.nActions):
+        if action.getName(i) == 'Press':
+            return i
+    return None
+
+
 def labelled_by(accessible):
     result = []
     for relation in accessible.getRelationSet():
@@ -389,6 +402,15 @@ def x_keysym(name):
             'Delete': 0xFFFF, 'BackSpace': 0xFF08}[name]
 
 
-def focused(root):
+def is_focused_control(accessible):
     # A list's current row says it is focused even while the list is not: the control is what the keys went to.
-    return find(root, lambda a: has_state(a, pyatspi.STATE_FOCUSED) and a.getRoleName() not in ITEM_ROLES)
+    return has_state(accessible, pyatspi.STATE_FOCUSED) and accessible.getRoleName() not in ITEM_ROLES
+
+
+def focused(root):
+    return find(root, is_focused_control)
+
+
+def focused_child(accessible):
+    """The focused control among the accessible's children, or None."""
+    return next((child for child in children(accessible) if child is not None and is_focused_control(child)), None)

@@ -125,6 +125,12 @@ void StaticWidget::SetMnemonicTargets(MnemonicTargets targets)
     ShowText();
 }
 
+void StaticWidget::SetIcon(const QIcon& icon)
+{
+    m_Icon = icon;
+    update();
+}
+
 void StaticWidget::ShowText()
 {
     // Qt's buddy gives the mnemonic its key and the control its key binding for assistive technology; only a label
@@ -165,6 +171,13 @@ bool StaticWidget::event(QEvent* event)
 
 void StaticWidget::paintEvent(QPaintEvent* event)
 {
+    if (!m_Icon.isNull())
+    {
+        // The icon picks the image for the painter's pixel ratio: a large one where a pixel is small.
+        QPainter painter(this);
+        m_Icon.paint(&painter, rect(), Qt::AlignLeft | Qt::AlignTop, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        return;
+    }
     if ((GetWidgetStyle(this) & SS_TYPEMASK) != SS_OWNERDRAW)
     {
         QLabel::paintEvent(event);

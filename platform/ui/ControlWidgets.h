@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -57,6 +58,8 @@ public:
     QString FrameworkText() const override { return m_Text; }
     void SetFrameworkText(const QString& text) override;
     void SetMnemonicTargets(MnemonicTargets targets);
+    // An icon static: the picture in all its sizes, drawn in the size the screen needs.
+    void SetIcon(const QIcon& icon);
 
 protected:
     bool event(QEvent* event) override;
@@ -68,6 +71,7 @@ private:
     void ReportDrawFailure(std::exception_ptr error);
 
     QString m_Text;
+    QIcon m_Icon;
     MnemonicTargets m_Targets;
     bool m_HasTarget = false;
     bool m_OwnerDrawn = false;

@@ -332,18 +332,52 @@ class Sheet:
         return None
 
 
+def start_with_device(executable, arguments, environment=None):
+    """The program started with an emulated device, read and shown with the keyboard focus in its window: (program,
+    its application on the bus, its sheet)."""
+    program = Program(executable, ['--device', 'pv3'] + arguments, environment)
+    try:
+        app = find_application(program.process.pid)
+        program.wait_for_state(lambda s: s.get('line') == 'Serial number:')
+        sheet = Sheet(app)
+        # The keys go to the window with the keyboard focus.
+        wait_until(lambda: focused(sheet.window), what='the window to have the keyboard focus')
+    except BaseException:
+        program.quit()
+        raise
+    return program, app, sheet
+
+
+def reach_page(program, sheet, title):
+    """Moves to the page with Ctrl+Page Down; whether it got there."""
+    titles = sheet.tab_titles()
+    if title not in titles:
+        return False
+    target = titles.index(title)
+    for _ in range(len(titles)):
+        if program.active_page() == target:
+            break
+        press('ctrl+pagedown')
+    return program.active_page() == target
+
+
+def finish(program, errors):
+    """Ends the program and reports: the check's exit code."""
+    code = program.quit()
+    for error in errors:
+        print('FAIL: ' + error)
+    if code != 0:
+        print('FAIL: the program ended with %s' % code)
+    return 1 if errors or code != 0 else 0
+
+
 def key_binding_letter(accessible):
     """The letter of the Alt binding the control exposes for being pressed, or None."""
-    try:
-        action = accessible.queryAction()
-    except NotImplementedError:
+    index = press_action(accessible)
+    if index is None:
         return None
-    for i in range(action.nActions):
-        binding = action.getKeyBinding(i) or ''
-        match = re.search(r'Alt\+(.)$', binding)
-        if action.getName(i) == 'Press' and match:
-            return match.group(1).lower()
-    return None
+    match = re.search(r'Alt\+(.)$', accessible.queryAction().getKeyBinding(index) or '')
+    return match.group(1).lower() if match else None
 
 
 def press_action(accessible):

@@ -59,20 +59,10 @@ def wrong_events(events, role, name):
 
 
 def main():
-    program = h.Program(sys.argv[1], ['--device', 'pv3', '--show-all'])
+    program, _, sheet = h.start_with_device(sys.argv[1], ['--show-all'])
     errors = []
     try:
-        app = h.find_application(program.process.pid)
-        program.wait_for_state(lambda s: s.get('line') == 'Serial number:')
-        sheet = h.Sheet(app)
-        h.wait_until(lambda: h.focused(sheet.window), what='the window to have the keyboard focus')
-        titles = sheet.tab_titles()
-        target = titles.index('Actions')
-        for _ in range(len(titles)):
-            if program.active_page() == target:
-                break
-            h.press('ctrl+pagedown')
-        if program.active_page() != target:
+        if not h.reach_page(program, sheet, 'Actions'):
             raise AssertionError('Ctrl+Page Down did not reach the page "Actions"')
         page = h.wait_until(sheet.shown_page, what='the page "Actions" to show')
         table = h.find(page, lambda a: a.getRoleName() == 'table')
@@ -113,12 +103,8 @@ def main():
                 problems.append('the gesture table was not refilled')
             errors += ['%s: %s' % (what, problem) for problem in problems]
     finally:
-        code = program.quit()
-    for error in errors:
-        print('FAIL: ' + error)
-    if code != 0:
-        print('FAIL: the program ended with %s' % code)
-    return 1 if errors or code != 0 else 0
+        code = h.finish(program, errors)
+    return code
 
 
 if __name__ == '__main__':

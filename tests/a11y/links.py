@@ -122,13 +122,9 @@ def check_dialog(dialog, opened):
 def main():
     with tempfile.TemporaryDirectory() as folder:
         opened = Opened(folder)
-        program = h.Program(sys.argv[1], ['--device', 'pv3'], opened.environment)
+        program, app, _ = h.start_with_device(sys.argv[1], [], opened.environment)
         errors = []
         try:
-            app = h.find_application(program.process.pid)
-            program.wait_for_state(lambda s: s.get('line') == 'Serial number:')
-            sheet = h.Sheet(app)
-            h.wait_until(lambda: h.focused(sheet.window), what='the window to have the keyboard focus')
             # A device that arrives but cannot be opened: the error dialog.
             program.command('fault fail-opens 1000000')
             program.command('unplug')
@@ -138,12 +134,8 @@ def main():
                                   what='the error dialog')
             errors = check_dialog(dialog, opened)
         finally:
-            code = program.quit()
-    for error in errors:
-        print('FAIL: ' + error)
-    if code != 0:
-        print('FAIL: the program ended with %s' % code)
-    return 1 if errors or code != 0 else 0
+            code = h.finish(program, errors)
+    return code
 
 
 if __name__ == '__main__':

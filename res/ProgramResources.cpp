@@ -8,9 +8,12 @@ namespace
 {
 
 #include "res/AppIcon.xpm"
+#include "res/AppIcon64.xpm"
+
+const char* const* const AppIconImages[] = {AppIconXpm, AppIcon64Xpm};
 
 const IconResource Icons[] = {
-    {IDR_MAINFRAME, AppIconXpm},
+    {IDR_MAINFRAME, AppIconImages},
 };
 
 // The executable's version resource: its US English string table.

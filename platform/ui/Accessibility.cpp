@@ -8,6 +8,7 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QTextDocumentFragment>
 #include <QVariant>
 
 namespace
@@ -54,8 +55,39 @@ public:
     }
 };
 
+// Qt's label is static text to a screen reader, with links or without; a link control is a link, named by its
+// words, whose action follows it.
+class LinkInterface : public QAccessibleWidget
+{
+public:
+    explicit LinkInterface(ui::LinkLabel* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return QTextDocumentFragment::fromHtml(static_cast<QLabel*>(widget())->text()).toPlainText();
+        return QAccessibleWidget::text(type);
+    }
+
+    // Following first: a screen reader offers the first action as the control's own.
+    QStringList actionNames() const override
+    {
+        return QStringList(pressAction()) << QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            static_cast<ui::LinkLabel*>(widget())->FollowLink();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
 QAccessibleInterface* LayerInterface(const QString&, QObject* object)
 {
+    if (auto* link = dynamic_cast<ui::LinkLabel*>(object))
+        return new LinkInterface(link);
     if (auto* combo = dynamic_cast<ui::ComboBoxWidget*>(object))
         return new ComboBoxInterface(combo);
     if (auto* upDown = dynamic_cast<ui::UpDownWidget*>(object))

@@ -13,7 +13,9 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -123,6 +125,12 @@ void StaticWidget::SetMnemonicTargets(MnemonicTargets targets)
     ShowText();
 }
 
+void StaticWidget::SetIcon(const QIcon& icon)
+{
+    m_Icon = icon;
+    update();
+}
+
 void StaticWidget::ShowText()
 {
     // Qt's buddy gives the mnemonic its key and the control its key binding for assistive technology; only a label
@@ -163,6 +171,13 @@ bool StaticWidget::event(QEvent* event)
 
 void StaticWidget::paintEvent(QPaintEvent* event)
 {
+    if (!m_Icon.isNull())
+    {
+        // The icon picks the image for the painter's pixel ratio: a large one where a pixel is small.
+        QPainter painter(this);
+        m_Icon.paint(&painter, rect(), Qt::AlignLeft | Qt::AlignTop, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        return;
+    }
     if ((GetWidgetStyle(this) & SS_TYPEMASK) != SS_OWNERDRAW)
     {
         QLabel::paintEvent(event);
@@ -234,13 +249,75 @@ void GroupBoxWidget::paintEvent(QPaintEvent*)
     style()->drawItemText(&painter, text, flags, palette(), isEnabled(), caption, QPalette::WindowText);
 }
 
-LinkWidget::LinkWidget(QWidget* parent) : QLabel(parent)
+LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent)
 {
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setWordWrap(true);
+    EnsureAccessibility();
     setTextFormat(Qt::RichText);
     setOpenExternalLinks(false);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+}
+
+bool LinkLabel::HasLink() const
+{
+    return text().contains(QStringLiteral("<a "), Qt::CaseInsensitive);
+}
+
+void LinkLabel::focusInEvent(QFocusEvent* event)
+{
+    QLabel::focusInEvent(event);
+    // The control is no stop of its own before its links. Without a link, moving on would leave the control.
+    if (!HasLink())
+        return;
+    if (event->reason() == Qt::TabFocusReason)
+        QLabel::focusNextPrevChild(true);
+    else if (event->reason() == Qt::BacktabFocusReason)
+        QLabel::focusNextPrevChild(false);
+}
+
+bool LinkLabel::FollowFocusedLink()
+{
+    // Qt's label follows the link the keyboard is on when Enter reaches it, and takes no other key for that.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    enter.ignore();
+    QLabel::keyPressEvent(&enter);
+    return enter.isAccepted();
+}
+
+void LinkLabel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && FollowFocusedLink())
+    {
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+bool LinkLabel::FollowLink()
+{
+    if (FollowFocusedLink())
+        return true;
+    QTextDocument document;
+    document.setHtml(text());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+    {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+        {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            if (format.isAnchor())
+            {
+                emit linkActivated(format.anchorHref());
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+LinkWidget::LinkWidget(QWidget* parent) : LinkLabel(parent)
+{
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setWordWrap(true);
     connect(this, &QLabel::linkActivated, this, [this](const QString& href) {
         NMLINK link;
         link.hdr.code = NM_CLICK;
@@ -270,19 +347,6 @@ void LinkWidget::SetFrameworkText(const QString& text)
     html += plain(text.mid(position));
     setText(html);
     RefreshAccessibleNames(this);
-}
-
-void LinkWidget::focusInEvent(QFocusEvent* event)
-{
-    QLabel::focusInEvent(event);
-    // Tab lands on the first link at once (Shift+Tab on the last), as on the original platform: the control is no
-    // stop of its own before its links. Without a link, moving on would leave the control.
-    if (!m_Text.contains(QStringLiteral("<a>")))
-        return;
-    if (event->reason() == Qt::TabFocusReason)
-        QLabel::focusNextPrevChild(true);
-    else if (event->reason() == Qt::BacktabFocusReason)
-        QLabel::focusNextPrevChild(false);
 }
 
 QString LinkWidget::ShownText() const
@@ -428,6 +492,16 @@ void ListViewWidget::Quietly(const std::function<void()>& change)
     bool outer = std::exchange(m_Quiet, true);
     change();
     m_Quiet = outer;
+}
+
+void ListViewWidget::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // Qt's table announces its new current cell as the focus even while another control has it, as when the
+    // program refills the list: a screen reader would then move to the cell. Only a focused list says so.
+    if (hasFocus())
+        QTableWidget::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
 }
 
 void ListViewWidget::OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -57,6 +58,8 @@ public:
     QString FrameworkText() const override { return m_Text; }
     void SetFrameworkText(const QString& text) override;
     void SetMnemonicTargets(MnemonicTargets targets);
+    // An icon static: the picture in all its sizes, drawn in the size the screen needs.
+    void SetIcon(const QIcon& icon);
 
 protected:
     bool event(QEvent* event) override;
@@ -68,6 +71,7 @@ private:
     void ReportDrawFailure(std::exception_ptr error);
 
     QString m_Text;
+    QIcon m_Icon;
     MnemonicTargets m_Targets;
     bool m_HasTarget = false;
     bool m_OwnerDrawn = false;
@@ -93,8 +97,28 @@ private:
     MnemonicTargets m_Targets;
 };
 
+// Rich text with links that the keyboard reaches as on the original platform: the label is one Tab stop, landing
+// on its first link (Shift+Tab on its last), and Enter or Space there follows that link (linkActivated). Assistive
+// technology sees a link whose action follows it.
+class LinkLabel : public QLabel
+{
+public:
+    explicit LinkLabel(QWidget* parent);
+    // Follows the link the keyboard is on, else the first; false when the text has no link.
+    bool FollowLink();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool HasLink() const;
+    // Follows the link the keyboard is on, as Enter does; false when it is on none.
+    bool FollowFocusedLink();
+};
+
 // A link control: text with <a>...</a> parts; a click on a link sends NM_CLICK with the link's index.
-class LinkWidget : public QLabel, public TextWidget
+class LinkWidget : public LinkLabel, public TextWidget
 {
 public:
     explicit LinkWidget(QWidget* parent);
@@ -102,9 +126,6 @@ public:
     void SetFrameworkText(const QString& text) override;
     // The text as the user reads it, without the link markup.
     QString ShownText() const;
-
-protected:
-    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QString m_Text;
@@ -181,6 +202,9 @@ class ListViewWidget : public QTableWidget
 public:
     explicit ListViewWidget(QWidget* parent);
     void Quietly(const std::function<void()>& change);
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);

@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QPixmap>
+#include <QIcon>
 #include <QWidget>
 
 #include <vector>
@@ -233,8 +233,7 @@ void BuildDialogControls(const DialogTemplate& dialog, QWidget* root)
         {
             // Icons keep their own size whatever the template says.
             area.setSize(QSize(32, 32));
-            if (HICON icon = LoadIcon(item.IconId); icon && icon->Xpm)
-                static_cast<QLabel*>(widget)->setPixmap(QPixmap(icon->Xpm).scaled(32, 32));
+            static_cast<StaticWidget*>(widget)->SetIcon(IconImages(LoadIcon(item.IconId)));
         }
         widget->setGeometry(area);
         widget->setVisible(!item.Hidden);

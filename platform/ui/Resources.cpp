@@ -1,5 +1,8 @@
 #include "platform/ui/Resources.h"
 
+#include <QIcon>
+#include <QPixmap>
+
 #include <utility>
 
 namespace ui
@@ -62,3 +65,18 @@ HICON LoadIcon(int id)
     }
     return nullptr;
 }
+
+namespace ui
+{
+
+QIcon IconImages(HICON icon)
+{
+    QIcon images;
+    if (!icon)
+        return images;
+    for (const char* const* xpm : icon->Images)
+        images.addPixmap(QPixmap(xpm));
+    return images;
+}
+
+}  // namespace ui

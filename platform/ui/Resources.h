@@ -6,10 +6,14 @@
 
 #include <span>
 
+class QIcon;
+
 struct IconResource
 {
     int Id = 0;
-    const char* const* Xpm = nullptr;  // the image in XPM form
+    // The picture in XPM form, once for each size it is drawn in: a screen with more pixels takes a larger one
+    // instead of blowing up a small one.
+    std::span<const char* const* const> Images;
 };
 
 struct MenuItemResource
@@ -58,3 +62,9 @@ const MenuResource* FindMenuResource(int id);
 
 // Null when there is no such icon.
 HICON LoadIcon(int id);
+
+namespace ui
+{
+// Every size of the icon in one QIcon, which picks the size a painter needs; null for no icon.
+QIcon IconImages(HICON icon);
+}  // namespace ui

@@ -1,5 +1,6 @@
 #include "platform/ui/TaskDialog.h"
 
+#include "platform/ui/ControlWidgets.h"
 #include "platform/ui/MessageLabel.h"
 #include "platform/ui/ModalSeam.h"
 #include "platform/ui/Wnd.h"
@@ -111,10 +112,12 @@ INT_PTR CTaskDialog::DoModal(CWnd* owner)
                 icon->setPixmap(StandardIcon(m_FooterIcon).pixmap(16, 16));
                 layout->addWidget(icon, row, 0, Qt::AlignTop | Qt::AlignRight);
             }
-            auto* footer = new QLabel(m_Footer, &dialog);
-            footer->setTextFormat((m_Options & TDF_ENABLE_HYPERLINKS) ? Qt::RichText : Qt::PlainText);
-            footer->setOpenExternalLinks(false);
-            footer->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+            // Live links as the link control has them: one Tab stop, Enter or Space follows, a link to a screen
+            // reader.
+            QLabel* footer = (m_Options & TDF_ENABLE_HYPERLINKS) ? new ui::LinkLabel(&dialog) : new QLabel(&dialog);
+            if (!(m_Options & TDF_ENABLE_HYPERLINKS))
+                footer->setTextFormat(Qt::PlainText);
+            footer->setText(m_Footer);
             QObject::connect(footer, &QLabel::linkActivated, &dialog, [&p](const QString& href) { p.ClickLink(href); });
             layout->addWidget(footer, row++, 1);
         }

@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
-#include <QPixmap>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -505,9 +504,9 @@ void CWnd::MoveWindow(const RECT& rect, BOOL repaint)
 
 void CWnd::SetIcon(HICON icon, BOOL)
 {
-    if (!m_Widget || !icon || !icon->Xpm)
+    if (!m_Widget || !icon || icon->Images.empty())
         return;
-    m_Widget->setWindowIcon(QIcon(QPixmap(icon->Xpm)));
+    m_Widget->setWindowIcon(ui::IconImages(icon));
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void*)

@@ -1,8 +1,8 @@
 """Walks the accessible tree of every page the sheet shows (found from its tab list) and of every other dialog
-template, and fails on a focusable control without a name, a name that is not its template label's, a link not
-named by its own text, a label or link that borrows a button's name, a report view that is not a table or list with
-named columns, a control whose mnemonic is not its template's, and two controls of one window sharing a mnemonic
-where the template does not.
+template, and fails on a focusable control without a name, a name that is not its template label's, a link that is
+not a link named by its own text with an action that follows it, a label or link that borrows a button's name, a
+report view that is not a table or list with named columns, a control whose mnemonic is not its template's, and two
+controls of one window sharing a mnemonic where the template does not.
 
     accessible_tree.py <ostrelan-emulated>
 """
@@ -59,7 +59,8 @@ def check_window(root, template, where, extra=()):
                 errors.append('%s is named "%s", its label "%s"' % (describe(index), control.name,
                                                                    h.label_name(items[source])))
 
-    # A link is named by its own text; no label or link takes the name of a button of its window.
+    # A link is named by its own text and offers to be followed; no label or link takes the name of a button of its
+    # window.
     buttons = {control.name for item, control in zip(items, controls)
                if item['kind'] in (h.PUSH_BUTTON, h.DEF_PUSH_BUTTON) and control.name}
     buttons |= {name for name, _ in extra}
@@ -67,6 +68,8 @@ def check_window(root, template, where, extra=()):
         if item['kind'] == h.SYS_LINK and control.name != h.link_text(item['text']):
             errors.append('%s is named "%s", not by its own text "%s"' % (describe(index), control.name,
                                                                          h.link_text(item['text'])))
+        if item['kind'] == h.SYS_LINK and h.press_action(control) is None:
+            errors.append('%s offers no action that follows it' % describe(index))
         if item['kind'] in (h.STATIC, h.SYS_LINK) and control.getRoleName() in ('label', 'link') and \
                 control.name in buttons and control.name != h.own_name(item):
             errors.append('%s borrows the name "%s" of a button' % (describe(index), control.name))

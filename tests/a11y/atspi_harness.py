@@ -35,7 +35,7 @@ ROLES = {
     LIST_VIEW: {'table', 'list'},
     UP_DOWN: {'spin button'},
     SLIDER: {'slider'},
-    SYS_LINK: {'label', 'link'},
+    SYS_LINK: {'link'},
 }
 
 # Rows of lists and tables show data: they are not controls of the template.
@@ -169,11 +169,12 @@ def template_mnemonics(items):
 # --- The program
 
 class Program:
-    """ostrelan-emulated in a process of its own, commands on its standard input (see its usage)."""
+    """ostrelan-emulated in a process of its own, commands on its standard input (see its usage); environment: variables
+    to set for it besides the test's user folders."""
 
-    def __init__(self, executable, arguments):
+    def __init__(self, executable, arguments, environment=None):
         self.folders = tempfile.TemporaryDirectory()
-        env = dict(os.environ)
+        env = dict(os.environ, **(environment or {}))
         for name in ('XDG_CONFIG_HOME', 'XDG_STATE_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME'):
             env[name] = os.path.join(self.folders.name, name.lower())
             os.makedirs(env[name])
@@ -331,17 +332,63 @@ class Sheet:
         return None
 
 
+def start_with_device(executable, arguments, environment=None):
+    """The program started with an emulated device, read and shown with the keyboard focus in its window: (program,
+    its application on the bus, its sheet)."""
+    program = Program(executable, ['--device', 'pv3'] + arguments, environment)
+    try:
+        app = find_application(program.process.pid)
+        program.wait_for_state(lambda s: s.get('line') == 'Serial number:')
+        sheet = Sheet(app)
+        # The keys go to the window with the keyboard focus.
+        wait_until(lambda: focused(sheet.window), what='the window to have the keyboard focus')
+    except BaseException:
+        program.quit()
+        raise
+    return program, app, sheet
+
+
+def reach_page(program, sheet, title):
+    """Moves to the page with Ctrl+Page Down; whether it got there."""
+    titles = sheet.tab_titles()
+    if title not in titles:
+        return False
+    target = titles.index(title)
+    for _ in range(len(titles)):
+        if program.active_page() == target:
+            break
+        press('ctrl+pagedown')
+    return program.active_page() == target
+
+
+def finish(program, errors):
+    """Ends the program and reports: the check's exit code."""
+    code = program.quit()
+    for error in errors:
+        print('FAIL: ' + error)
+    if code != 0:
+        print('FAIL: the program ended with %s' % code)
+    return 1 if errors or code != 0 else 0
+
+
 def key_binding_letter(accessible):
     """The letter of the Alt binding the control exposes for being pressed, or None."""
+    index = press_action(accessible)
+    if index is None:
+        return None
+    match = re.search(r'Alt\+(.)$', accessible.queryAction().getKeyBinding(index) or '')
+    return match.group(1).lower() if match else None
+
+
+def press_action(accessible):
+    """The index of the action that does what a click does ("Press"), or None."""
     try:
         action = accessible.queryAction()
     except NotImplementedError:
         return None
     for i in range(action.nActions):
-        binding = action.getKeyBinding(i) or ''
-        match = re.search(r'Alt\+(.)$', binding)
-        if action.getName(i) == 'Press' and match:
-            return match.group(1).lower()
+        if action.getName(i) == 'Press':
+            return i
     return None
 
 
@@ -389,6 +436,15 @@ def x_keysym(name):
             'Delete': 0xFFFF, 'BackSpace': 0xFF08}[name]
 
 
-def focused(root):
+def is_focused_control(accessible):
     # A list's current row says it is focused even while the list is not: the control is what the keys went to.
-    return find(root, lambda a: has_state(a, pyatspi.STATE_FOCUSED) and a.getRoleName() not in ITEM_ROLES)
+    return has_state(accessible, pyatspi.STATE_FOCUSED) and accessible.getRoleName() not in ITEM_ROLES
+
+
+def focused(root):
+    return find(root, is_focused_control)
+
+
+def focused_child(accessible):
+    """The focused control among the accessible's children, or None."""
+    return next((child for child in children(accessible) if child is not None and is_focused_control(child)), None)

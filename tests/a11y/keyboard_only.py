@@ -27,16 +27,8 @@ ROWS = [
 
 def run_row(program, sheet, row):
     title, reach, focused_name, change, field, value = row
-    titles = sheet.tab_titles()
-    if title not in titles:
-        return ['page "%s" is not in the tab list %s' % (title, titles)]
-    target = titles.index(title)
-    for _ in range(len(titles)):
-        if program.active_page() == target:
-            break
-        h.press('ctrl+pagedown')
-    if program.active_page() != target:
-        return ['Ctrl+Page Down did not reach the page "%s"' % title]
+    if not h.reach_page(program, sheet, title):
+        return ['Ctrl+Page Down did not reach the page "%s" of %s' % (title, sheet.tab_titles())]
     for keys in reach:
         h.press(keys)
     control = h.wait_until(lambda: h.focused(sheet.shown_page()), what='the focus on the page "%s"' % title)
@@ -44,7 +36,7 @@ def run_row(program, sheet, row):
         return ['page "%s": %s focused "%s", not "%s"' % (title, '+'.join(reach), control.name, focused_name)]
     for keys in change:
         h.press(keys)
-    program.command('snapshot a11y-keyboard-%d' % target)
+    program.command('snapshot a11y-keyboard-%d' % program.active_page())
     h.press('alt+a')
     try:
         h.wait_until(lambda: program.setting(field) == value, what='the device to hold %s = %s' % (field, value))
@@ -55,23 +47,16 @@ def run_row(program, sheet, row):
 
 
 def main():
-    program = h.Program(sys.argv[1], ['--device', 'pv3', '--show-all'])
+    program, _, sheet = h.start_with_device(sys.argv[1], ['--show-all'])
     errors = []
     try:
-        app = h.find_application(program.process.pid)
-        program.wait_for_state(lambda s: s.get('line') == 'Serial number:')
-        sheet = h.Sheet(app)
-        # The keys go to the window with the keyboard focus.
-        h.wait_until(lambda: h.focused(sheet.window), what='the window to have the keyboard focus')
         for row in ROWS:
             found = run_row(program, sheet, row)
             print('page "%s": %s' % (row[0], 'changed and applied by keys' if not found else 'failed'))
             errors += found
     finally:
-        code = program.quit()
-    for error in errors:
-        print('FAIL: ' + error)
-    return 1 if errors or code != 0 else 0
+        code = h.finish(program, errors)
+    return code
 
 
 if __name__ == '__main__':

@@ -1,13 +1,18 @@
-// The About box: its version line from the executable's version strings, and the licence beside the executable.
+// The About box: its version line from the executable's version strings, the licence beside the executable, and
+// the icon sharp at the screen's scale.
 #include "app/AboutDlg.h"
+#include "platform/ui/Resources.h"
 #include "res/ProgramResources.h"
 #include "res/Resource.h"
 #include "tests/ui/support/UiTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 using namespace uitest;
 
@@ -89,6 +94,50 @@ TEST_F(AboutDlgTest, LicenseOpensTheDocumentBesideTheExecutableNotInTheCurrentFo
         EXPECT_EQ(m_Prompts.Prompts()[i].Text,
                   QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("License.rtf")));
     }
+}
+
+// Run again by the suite's entry at twice the scale, where a pixel of the layout is two of the screen.
+using HighResolutionAboutDlgTest = AboutDlgTest;
+
+TEST_F(HighResolutionAboutDlgTest, TheIconIsDrawnFromAnImageWithAPixelForEachPixelOfTheScreen)
+{
+    CAboutDlg dialog;
+    Run(dialog, [](CAboutDlg& open) {
+        QWidget* root = open.GetWidget();
+        // The template's first control is the icon.
+        const QList<QWidget*> controls = root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(controls.isEmpty());
+        QWidget* icon = controls.front();
+        const double ratio = root->devicePixelRatioF();
+        const int side = int(std::lround(icon->width() * ratio));
+
+        // The program's images of its icon: one must have the size drawn, in the screen's pixels.
+        QImage source;
+        for (const char* const* xpm : LoadIcon(IDR_MAINFRAME)->Images)
+            source = QImage(xpm).width() == side ? QImage(xpm) : source;
+        ASSERT_FALSE(source.isNull()) << "no image of the icon is " << side << " pixels wide";
+        ASSERT_EQ(source.height(), side);
+
+        // Each opaque pixel of that image is a pixel on the screen, not blown up from a smaller one.
+        const QImage drawn = root->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QPoint at(int(std::lround(icon->x() * ratio)), int(std::lround(icon->y() * ratio)));
+        int opaque = 0;
+        int different = 0;
+        for (int y = 0; y < side; ++y)
+        {
+            for (int x = 0; x < side; ++x)
+            {
+                const QRgb wanted = source.pixel(x, y);
+                if (qAlpha(wanted) != 255)
+                    continue;
+                ++opaque;
+                different += drawn.pixel(at.x() + x, at.y() + y) != wanted;
+            }
+        }
+        EXPECT_GT(opaque, side * side / 2);
+        EXPECT_EQ(different, 0) << "of " << opaque << " pixels";
+        SaveSnapshot(root, QStringLiteral("about-dialog-at-%1dpi").arg(int(96 * ratio)));
+    });
 }
 
 }  // namespace

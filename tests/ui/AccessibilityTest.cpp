@@ -106,17 +106,21 @@ public:
     int m_Ok = 0;
     int m_Cancel = 0;
     int m_TestPressed = 0;
+    int m_LinkFollowed = 0;
 
     void OnOK() override { ++m_Ok; }
     void OnCancel() override { ++m_Cancel; }
 
 private:
     void OnTest() { ++m_TestPressed; }
+    void OnLink(NMHDR*, LRESULT*) { ++m_LinkFollowed; }
 
 protected:
     const MessageMap* GetMessageMap() const override
     {
-        static const MessageMap map(CDialog::GetMessageMap(), {msg::BnClicked(IDC_TEST, &NamedDialog::OnTest)});
+        static const MessageMap map(
+            CDialog::GetMessageMap(),
+            {msg::BnClicked(IDC_TEST, &NamedDialog::OnTest), msg::Notify(NM_CLICK, IDC_LICENSE, &NamedDialog::OnLink)});
         return &map;
     }
 };
@@ -193,7 +197,7 @@ const NameCase NameCases[] = {
     {"ResultAfterItsButtonByTheButtonsText", IDC_RESULT, "Read Range", QAccessible::EditableText},
     {"LabelWithoutMnemonic", IDC_FIRMWARE_LABEL, "Firmware version:", QAccessible::StaticText},
     {"DefaultButton", IDOK, "OK", QAccessible::Button},
-    {"LinkByItsOwnTextNotTheButtonBeforeIt", IDC_LICENSE, "License", QAccessible::StaticText},
+    {"LinkByItsOwnTextNotTheButtonBeforeIt", IDC_LICENSE, "License", QAccessible::Link},
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, NameTest, ::testing::ValuesIn(NameCases),
@@ -262,6 +266,20 @@ TEST_F(AccessibilityTest, AControlIsLabelledByTheLabelWhoseMnemonicReachesIt)
     EXPECT_EQ(labels(IDC_LEVEL), QStringList{QStringLiteral("Brightness:")});
     EXPECT_EQ(labels(IDC_SPEED), QStringList{QStringLiteral("Pointer speed:")});
     EXPECT_EQ(labels(IDC_STATUS), QStringList{});
+}
+
+TEST_F(AccessibilityTest, ALinksActionFollowsItAsAClickDoes)
+{
+    QAccessibleActionInterface* actions = Accessible(IDC_LICENSE)->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    // The first action is what a screen reader offers as the control's own.
+    ASSERT_FALSE(actions->actionNames().isEmpty());
+    EXPECT_EQ(actions->actionNames().front(), QAccessibleActionInterface::pressAction());
+    // Not while the keyboard is on it: the action follows the link wherever the focus is.
+    Widget(IDC_LEVEL)->setFocus();
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(m_Dialog.m_LinkFollowed, 1);
+    EXPECT_EQ(FocusedId(), IDC_LEVEL);
 }
 
 struct MnemonicCase
@@ -343,6 +361,7 @@ struct EnterEscapeCase
     int Ok;
     int Cancel;
     int TestPressed;
+    int LinkFollowed;
 };
 
 void PrintTo(const EnterEscapeCase& c, std::ostream* out)
@@ -354,23 +373,27 @@ class EnterEscapeTest : public AccessibilityTest, public ::testing::WithParamInt
 {
 };
 
-TEST_P(EnterEscapeTest, DoWhatTheDefaultAndCancelButtonsSay)
+TEST_P(EnterEscapeTest, DoWhatTheFocusedLinkOrButtonOrElseTheDefaultAndCancelButtonsSay)
 {
     const EnterEscapeCase& c = GetParam();
-    Widget(c.Focused)->setFocus();
+    // As Tab brings the focus there: onto a link's first link.
+    Widget(c.Focused)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(Widget(c.Focused), c.Key);
     EXPECT_EQ(m_Dialog.m_Ok, c.Ok);
     EXPECT_EQ(m_Dialog.m_Cancel, c.Cancel);
     EXPECT_EQ(m_Dialog.m_TestPressed, c.TestPressed);
+    EXPECT_EQ(m_Dialog.m_LinkFollowed, c.LinkFollowed);
 }
 
 const EnterEscapeCase EnterEscapeCases[] = {
-    {"EnterInAnEditIsTheDefaultButton", IDC_LEVEL, Qt::Key_Return, 1, 0, 0},
-    {"EnterOnACheckBoxIsTheDefaultButton", IDC_LOG, Qt::Key_Return, 1, 0, 0},
-    {"EnterOnAFocusedButtonPressesThatButton", IDC_TEST, Qt::Key_Return, 0, 0, 1},
-    {"EnterOnTheFocusedCancelButtonCancels", IDCANCEL, Qt::Key_Return, 0, 1, 0},
-    {"EscapeInAnEditCancels", IDC_LEVEL, Qt::Key_Escape, 0, 1, 0},
-    {"EscapeOnAButtonCancels", IDC_TEST, Qt::Key_Escape, 0, 1, 0},
+    {"EnterInAnEditIsTheDefaultButton", IDC_LEVEL, Qt::Key_Return, 1, 0, 0, 0},
+    {"EnterOnACheckBoxIsTheDefaultButton", IDC_LOG, Qt::Key_Return, 1, 0, 0, 0},
+    {"EnterOnAFocusedButtonPressesThatButton", IDC_TEST, Qt::Key_Return, 0, 0, 1, 0},
+    {"EnterOnTheFocusedCancelButtonCancels", IDCANCEL, Qt::Key_Return, 0, 1, 0, 0},
+    {"EscapeInAnEditCancels", IDC_LEVEL, Qt::Key_Escape, 0, 1, 0, 0},
+    {"EscapeOnAButtonCancels", IDC_TEST, Qt::Key_Escape, 0, 1, 0, 0},
+    {"EnterOnALinkFollowsIt", IDC_LICENSE, Qt::Key_Return, 0, 0, 0, 1},
+    {"SpaceOnALinkFollowsIt", IDC_LICENSE, Qt::Key_Space, 0, 0, 0, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, EnterEscapeTest, ::testing::ValuesIn(EnterEscapeCases),

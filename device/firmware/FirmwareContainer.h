@@ -31,7 +31,7 @@ const std::runtime_error& FirmwareFileInvalidError();
 
 // Parses and verifies a container; returns its sections in file order only when its signature
 // verifies. trailer receives the last trailer record, and only then; it is left as passed
-// otherwise. The stream is set to throw on failbit and badbit, so a container that ends early
-// fails with the stream library's exception. Needs InitCryptography.
+// otherwise. A container that ends early is invalid like any other: it fails with
+// FirmwareFileInvalidError(). Needs InitCryptography.
 std::vector<FirmwareSection> ReadFirmwareContainer(std::istream& stream, const std::string& expectedMagic,
                                                    std::vector<uint8_t>& trailer);

@@ -192,8 +192,14 @@ TEST_F(XAltKeyTest, TheBoxThatRefusesANumberIsCaptionedWithTheApplicationsTitle)
     ASSERT_TRUE(m_Server.TypeText(QStringLiteral("x")));
     ASSERT_TRUE(program.WaitForState([](const State& s) { return s.value("focustext") == u"x"; })
                     .value("focustext") == u"x");
+    m_Server.WatchMaps();
     ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("ctrl+Next")));
 
+    // The title on the screen, not only the one the program gave the box.
+    const std::optional<XWindow> box = WaitForNewWindow(program.Process().processId(), QStringLiteral("Ostrelan"));
+    ASSERT_TRUE(box) << "no box titled \"Ostrelan\" came";
+    SettledImage(*box);
+    SaveScreenshot(QStringLiteral("x11-number-refused"));
     QString prompt;
     Eventually([&] {
         prompt = program.Command(QStringLiteral("prompt")).value(0);

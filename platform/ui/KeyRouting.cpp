@@ -44,6 +44,17 @@ WPARAM VirtualKey(int key)
     }
 }
 
+// A character typed with Alt. On the original platform that is a system character: it selects a control by its
+// mnemonic or does nothing, and no control types it; Qt's editors would insert it when no shortcut took the key.
+// AltGr, which some keyboard layouts need for characters such as "@", is a modifier of its own on X, not Alt.
+bool IsAltCharacter(const QKeyEvent* key)
+{
+    if (!(key->modifiers() & Qt::AltModifier))
+        return false;
+    const QString text = key->text();
+    return !text.isEmpty() && text.front().isPrint();
+}
+
 class KeyRouter : public QObject
 {
 public:
@@ -70,6 +81,7 @@ private:
         Qt::KeyboardModifiers modifiers = key->modifiers();
         if (key->key() == Qt::Key_Backtab)
             modifiers |= Qt::ShiftModifier;
+        const bool inPopup = receiver->window()->windowType() == Qt::Popup;
         bool outer = std::exchange(t_InKeyMessage, true);
         Qt::KeyboardModifiers outerModifiers = std::exchange(t_KeyModifiers, modifiers);
         bool consumed = false;
@@ -83,7 +95,9 @@ private:
         }
         t_InKeyMessage = outer;
         t_KeyModifiers = outerModifiers;
-        return consumed;
+        // A mnemonic that matched was taken as a shortcut before the key came here; a pop-up menu matches its
+        // items' mnemonics itself.
+        return consumed || (IsAltCharacter(key) && !inPopup);
     }
 
     bool RouteContextMenu(QWidget* receiver, QContextMenuEvent* event)

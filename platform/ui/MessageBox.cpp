@@ -82,5 +82,5 @@ int ShowMessageBox(CWnd* owner, const QString& text, const QString& caption, UIN
 
 int AfxMessageBox(const QString& text, UINT type)
 {
-    return ui::ShowMessageBox(nullptr, text, ui::GetAppName(), type);
+    return ui::ShowMessageBox(nullptr, text, ui::GetAppTitle(), type);
 }

@@ -14,5 +14,5 @@ namespace ui
 int ShowMessageBox(CWnd* owner, const QString& text, const QString& caption, UINT type);
 }  // namespace ui
 
-// A message box captioned with the application's name.
+// A message box captioned with the application's title (ui::GetAppTitle).
 int AfxMessageBox(const QString& text, UINT type = MB_OK);

@@ -53,7 +53,7 @@ bool OpenWithDesktop(const QString& target, CWnd* owner)
     // The desktop's handlers say nothing about a missing file: the user hears it from here.
     if (!QFileInfo::exists(target))
     {
-        ShowMessageBox(owner, QStringLiteral("The file \"%1\" could not be found.").arg(target), GetAppName(),
+        ShowMessageBox(owner, QStringLiteral("The file \"%1\" could not be found.").arg(target), GetAppTitle(),
                        MB_OK | MB_ICONERROR);
         return false;
     }

@@ -7,6 +7,7 @@
 #include "platform/ui/ControlWidgets.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/Shell.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -560,7 +561,7 @@ const platform::WindowMessage* CWnd::GetCurrentMessage()
 
 int CWnd::MessageBox(const QString& text, const QString& caption, UINT type)
 {
-    return ui::ShowMessageBox(this, text, caption.isNull() ? ui::GetAppName() : caption, type);
+    return ui::ShowMessageBox(this, text, caption.isNull() ? ui::GetAppTitle() : caption, type);
 }
 
 const MessageMap* CWnd::GetMessageMap() const
@@ -660,7 +661,7 @@ void ShowHandlerError(std::exception_ptr error)
     catch (...)
     {
     }
-    ShowMessageBox(nullptr, text, GetAppName(), MB_OK | MB_ICONERROR);
+    ShowMessageBox(nullptr, text, GetAppTitle(), MB_OK | MB_ICONERROR);
 }
 
 int GetControlId(const QWidget* widget)
@@ -702,6 +703,12 @@ QString GetAppName()
     if (name.isEmpty())
         name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     return name;
+}
+
+QString GetAppTitle()
+{
+    std::optional<QString> title = QueryVersionString("FileDescription");
+    return title && !title->isEmpty() ? *title : GetAppName();
 }
 
 }  // namespace ui

@@ -109,6 +109,7 @@ public:
     // The message being handled (payload included); null outside a message handler.
     static const platform::WindowMessage* GetCurrentMessage();
 
+    // Without a caption: the application's title (ui::GetAppTitle).
     int MessageBox(const QString& text, const QString& caption = QString(), UINT type = MB_OK);
 
     virtual const MessageMap* GetMessageMap() const;
@@ -183,4 +184,8 @@ std::unique_ptr<CWnd> MakeControlWrapper(QWidget* widget);
 
 // The name the framework gives the application: the executable's base name.
 QString GetAppName();
+// The application's title, which captions the message boxes that name no caption of their own: its name as the
+// executable's version resource gives it ("FileDescription"), else GetAppName(). The program's file name is
+// lower case on this platform, so it is no title.
+QString GetAppTitle();
 }  // namespace ui

@@ -208,6 +208,8 @@ TEST_P(StoredValueTest, IsKeptUncheckedUntilTheUserChangesItAndTheEditIsChecked)
     for (std::size_t i = 0; i < std::size(outOfRange) + 1; ++i)
         expected << SecondsMessage;
     EXPECT_EQ(MessageBoxTexts(), expected);
+    for (const auto& prompt : m_Prompts.Prompts())
+        EXPECT_EQ(prompt.Caption, QStringLiteral("Ostrelan")) << "the application's title, not the program's file";
 }
 
 const StoredCase StoredCases[] = {

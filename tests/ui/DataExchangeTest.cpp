@@ -149,7 +149,8 @@ TEST_F(DataExchangeTest, AFailedValueShowsTheFrameworksMessageAndFocusesItsContr
         ASSERT_EQ(prompts.Prompts().size(), 1u);
         const auto& box = prompts.Prompts()[0];
         EXPECT_EQ(box.Text, QString::fromLatin1(c.Message));
-        EXPECT_EQ(box.Caption, ui::GetAppName());
+        // The application's title as the test resources' version gives it, not the test program's file name.
+        EXPECT_EQ(box.Caption, QStringLiteral("Test"));
         EXPECT_EQ(box.Type & MB_ICONMASK, MB_ICONEXCLAMATION);
         auto* edit = static_cast<QLineEdit*>(m_Dialog.GetDlgItem(c.FocusId)->GetWidget());
         EXPECT_EQ(QApplication::focusWidget(), edit) << c.Count << " / " << c.Seconds;

@@ -1,5 +1,5 @@
 // Dialogs laid out from their templates: places in dialog units of the real font, tab order as in the template,
-// mnemonics, and keys offered to the windows before the focused control.
+// mnemonics, keys offered to the windows before the focused control, and Alt keys that match no mnemonic.
 #include "tests/ui/TestDialogs.h"
 #include "tests/ui/support/UiTestSupport.h"
 
@@ -124,5 +124,68 @@ TEST_F(DialogLayoutTest, KeysPassTheWindowsBeforeTheFocusedControl)
                                                                  {'A', true}};
     EXPECT_EQ(dialog.m_Keys, expected);
 }
+
+// A key on a focused edit of the dialog, where "ab" stands before the key.
+struct AltKeyCase
+{
+    const char* Case;
+    int Field;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    const char* Text;      // what the key types
+    int Focused;           // the control with the focus afterwards
+    const char* Expected;  // the field's text afterwards
+};
+
+void PrintTo(const AltKeyCase& c, std::ostream* out)
+{
+    *out << c.Case;
+}
+
+class AltKeyTest : public DialogLayoutTest, public ::testing::WithParamInterface<AltKeyCase>
+{
+};
+
+TEST_P(AltKeyTest, AnAltKeyThatNoEnabledMnemonicTakesChangesNothing)
+{
+    const AltKeyCase& c = GetParam();
+    CRecordingDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    QApplication::setActiveWindow(dialog.GetWidget());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.GetWidget(), 1000));
+    // "&Check" is disabled: its mnemonic matches nothing.
+    dialog.GetDlgItem(IDC_CHECK)->EnableWindow(FALSE);
+    CWnd* field = dialog.GetDlgItem(c.Field);
+    field->SetWindowText(QStringLiteral("ab"));
+    field->SetFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    dialog.m_Notifications.clear();
+
+    for (QTest::KeyAction action : {QTest::Press, QTest::Release})
+        QTest::sendKeyEvent(action, QApplication::focusWidget(), c.Key, QString::fromUtf8(c.Text), c.Modifiers);
+    EXPECT_EQ(field->GetWindowText(), QString::fromUtf8(c.Expected));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(ui::GetControlId(QApplication::focusWidget()), c.Focused);
+    if (field->GetWindowText() == QStringLiteral("ab"))
+    {
+        EXPECT_TRUE(dialog.m_Notifications.empty()) << "the unchanged field sent a change";
+    }
+}
+
+const AltKeyCase AltKeyCases[] = {
+    {"SingleLineEdit", IDC_NAME, Qt::Key_Q, Qt::AltModifier, "q", IDC_NAME, "ab"},
+    {"NumberEdit", IDC_COUNT, Qt::Key_5, Qt::AltModifier, "5", IDC_COUNT, "ab"},
+    {"MultiLineEdit", IDC_NOTES, Qt::Key_Q, Qt::AltModifier, "q", IDC_NOTES, "ab"},
+    {"AltShift", IDC_NAME, Qt::Key_Q, Qt::AltModifier | Qt::ShiftModifier, "Q", IDC_NAME, "ab"},
+    {"DisabledControlsMnemonic", IDC_NAME, Qt::Key_C, Qt::AltModifier, "c", IDC_NAME, "ab"},
+    {"MatchingMnemonic", IDC_NOTES, Qt::Key_O, Qt::AltModifier, "o", IDC_COUNT, "ab"},
+    {"WithoutAlt", IDC_NAME, Qt::Key_Q, Qt::NoModifier, "q", IDC_NAME, "abq"},
+    {"MultiLineWithoutAlt", IDC_NOTES, Qt::Key_Q, Qt::ShiftModifier, "Q", IDC_NOTES, "abQ"},
+    // AltGr, as X reports it for the layouts that type "@" with it: not Alt.
+    {"AltGrCharacter", IDC_NAME, Qt::Key_At, Qt::GroupSwitchModifier, "@", IDC_NAME, "ab@"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, AltKeyTest, ::testing::ValuesIn(AltKeyCases),
+                         [](const auto& info) { return std::string(info.param.Case); });
 
 }  // namespace

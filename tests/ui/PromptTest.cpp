@@ -39,10 +39,28 @@ TEST_F(PromptTest, MessageBoxesReturnTheAnswerAndShowTheirTextAsPlainText)
 
     ASSERT_EQ(m_Prompts.Prompts().size(), 2u);
     EXPECT_EQ(m_Prompts.Prompts()[0].Kind, ui::PromptKind::MessageBox);
-    EXPECT_EQ(m_Prompts.Prompts()[0].Caption, ui::GetAppName());
+    EXPECT_EQ(m_Prompts.Prompts()[0].Caption, QStringLiteral("Test"));
     EXPECT_EQ(m_Prompts.Prompts()[0].Type, UINT(MB_YESNO | MB_ICONINFORMATION));
     EXPECT_EQ(m_Prompts.Prompts()[1].Caption, QStringLiteral("Reset"));
     EXPECT_EQ(m_Prompts.Prompts()[1].Text, QStringLiteral("<a href=\"file:///etc\">x</a>"));
+}
+
+// Boxes that name no caption take the application's title from the version resource, else the program's name.
+TEST_F(PromptTest, MessageBoxesWithoutACaptionTakeTheApplicationsTitle)
+{
+    m_Prompts.ThenReturn(IDOK);
+    m_Prompts.ThenReturn(IDOK);
+    CRecordingDialog owner;
+    ASSERT_TRUE(owner.Create());
+    owner.MessageBox(QStringLiteral("Done."));
+    const ResourceTable withoutVersion{};
+    const ResourceTable* previous = ui::SetResourceTable(&withoutVersion);
+    AfxMessageBox(QStringLiteral("Done."));
+    ui::SetResourceTable(previous);
+
+    ASSERT_EQ(m_Prompts.Prompts().size(), 2u);
+    EXPECT_EQ(m_Prompts.Prompts()[0].Caption, QStringLiteral("Test"));
+    EXPECT_EQ(m_Prompts.Prompts()[1].Caption, ui::GetAppName());
 }
 
 // A question asked while the program waits on the device is answered with the arrow; the wait's cursor comes back.

@@ -20,7 +20,8 @@
 //   answer yes|no|ok|cancel              presses that button of the message box on screen
 //   minimize                             minimises the main window
 //   state                                prints "state" and the window's state as key=value fields, tab-separated
-//                                        (window, minimized, pages, title, line, serial, active page index)
+//                                        (window, minimized, pages, title, line, serial, active page index,
+//                                        the focused control's id and its text, line breaks as "\n")
 //   snapshot <name>                      writes the main window to $OSTRELAN_SNAPSHOT_DIR/<name>.png
 //   pages                                prints "page<TAB>index<TAB>template id<TAB>title" for each page of the sheet
 //   templates                            prints "template<TAB>json" for each dialog template of the program
@@ -339,6 +340,12 @@ private:
                              .arg(general.GetDlgItemText(IDC_STATE_LINE))
                              .arg(general.GetDlgItemText(IDC_SERIAL_NUMBER))
                              .arg(sheet->GetActiveIndex());
+        if (QWidget* focus = QApplication::focusWidget(); focus && ui::IsProgramWindow(focus))
+        {
+            QString text = CWnd::FromHandle(focus)->GetWindowText();
+            text.replace(u'\t', u' ').replace(u'\n', QStringLiteral("\\n"));
+            fields += QStringLiteral("\tfocus=%1\tfocustext=%2").arg(ui::GetControlId(focus)).arg(text);
+        }
         return fields.toStdString();
     }
 

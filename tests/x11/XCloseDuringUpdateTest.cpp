@@ -73,4 +73,53 @@ INSTANTIATE_TEST_SUITE_P(Restarts, XCloseDuringUpdateTest,
                                            RestartCase{"EscapeThenAfter3s", "Escape", 3000}),
                          [](const ::testing::TestParamInfo<RestartCase>& info) { return std::string(info.param.Name); });
 
+// The question left open while the update fails: it goes by itself, the update's error shows in its place, and once
+// that is dismissed with Return the window is still there and Escape closes it without asking.
+class XQuestionOutlivedTest : public XProgramTest
+{
+};
+
+TEST_F(XQuestionOutlivedTest, TheQuestionGoesWhenTheUpdateFails)
+{
+    EmulatedProgram program(m_Folders);
+    const XWindow window = StartEmulated(program, {"--device", "pv3"});
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(DeviceRead(program.WaitForState(DeviceRead)));
+    program.Command(QStringLiteral("fault delay 10 1500"));
+    program.Command(QStringLiteral("update bluetooth 20000"));
+    ASSERT_TRUE(program
+                    .WaitForState([](const State& s) {
+                        return s.value("line").startsWith(QStringLiteral("Updating Bluetooth firmware"));
+                    })
+                    .value("line")
+                    .startsWith(QStringLiteral("Updating Bluetooth firmware")));
+
+    const long pid = program.Process().processId();
+    m_Server.WatchMaps();
+    ASSERT_NO_FATAL_FAILURE(CloseAsTheUser(window, QStringLiteral("Escape")));
+    const std::optional<XWindow> question = WaitForNewWindow(pid, MainWindowTitle);
+    ASSERT_TRUE(question) << "closing during the update asked nothing";
+    SettledImage(*question);
+    SaveScreenshot(QStringLiteral("x11-question-before-the-update-fails"));
+
+    m_Server.WatchMaps();
+    program.Command(QStringLiteral("unplug"));
+    const std::optional<XWindow> error = WaitForNewWindow(pid, QStringLiteral("Update Firmware"));
+    ASSERT_TRUE(error) << "the update's error did not show";
+    EXPECT_TRUE(Eventually([&] { return !m_Server.Viewable(*question); })) << "the question stayed";
+    SettledImage(*error);
+    SaveScreenshot(QStringLiteral("x11-update-error-after-question"));
+
+    m_Server.Focus(*error);
+    ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("Return")));
+    EXPECT_TRUE(Eventually([&] { return !m_Server.Viewable(*error); }));
+    EXPECT_EQ(program.Process().state(), QProcess::Running);
+    EXPECT_TRUE(m_Server.Viewable(window));
+
+    m_Server.WatchMaps();
+    ASSERT_NO_FATAL_FAILURE(CloseAsTheUser(window, QStringLiteral("Escape")));
+    EXPECT_EQ(program.WaitForExit(WindowTimeout), 0) << "closing with nothing running did not close";
+    EXPECT_TRUE(m_Server.MappedSinceWatch().empty()) << "closing asked again";
+}
+
 }  // namespace

@@ -323,12 +323,13 @@ TEST_P(NothingSentTest, TheMessageSaysTheDeviceIsUnchanged)
         EXPECT_EQ(device->GetSettings(), StartingStore());
         if (c.How == Unreached::CannotBeOpened)
         {
-            EXPECT_EQ(m_Prompts.Prompts().back().Text, error + QStringLiteral(" Click Apply to write them to the device."));
+            EXPECT_EQ(m_Prompts.Prompts().back().Text.toStdString(),
+                      (error + QStringLiteral(" Click Apply to write them to the device.")).toStdString());
             // The device is there: the new settings wait for Apply, which writes them all once it opens.
             ExpectNewSettingsShownThenApply(sheet, c.Run, QStringLiteral("unopened-") + QString::fromLatin1(c.Name));
             return;
         }
-        EXPECT_EQ(m_Prompts.Prompts().back().Text, error);
+        EXPECT_EQ(m_Prompts.Prompts().back().Text.toStdString(), error.toStdString());
         EXPECT_FALSE(ApplyEnabled(sheet));
         EXPECT_EQ(sheet.GetPageCount(), 1);
         uitest::SaveSnapshot(sheet.GetWidget(), QStringLiteral("gone-") + QString::fromLatin1(c.Name));

@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 #include <chrono>
 #include <sstream>
@@ -337,22 +336,16 @@ TEST_F(HighResolutionCloseQuestion, IsReadableAndEnterKeepsTheWindow)
             StartUpdate(Kinds[2]);
             ASSERT_TRUE(WaitUntil([&] { return IsFirmwareUpdateRunning(); }));
             // The box itself, on the (offscreen) screen.
-            const ui::PromptAnswerer script = ui::SetPromptAnswerer({});
-            QTimer poll;
-            QObject::connect(&poll, &QTimer::timeout, [&] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                if (!box || !box->isVisible())
-                    return;
-                poll.stop();
-                buttons = int(box->buttons().size());
-                defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
-                const int dpi = qRound(96 * box->devicePixelRatioF());
-                uitest::SaveSnapshot(box, QStringLiteral("close-during-update-question-%1dpi").arg(dpi));
-                QTest::keyClick(box, Qt::Key_Return);
-            });
-            poll.start(20);
-            Close(sheet, Way::Escape);
-            ui::SetPromptAnswerer(script);
+            {
+                uitest::OnScreenMessageBox screen([&](QMessageBox& box) {
+                    buttons = int(box.buttons().size());
+                    defaultButton = box.defaultButton() ? box.defaultButton()->text() : QString();
+                    const int dpi = qRound(96 * box.devicePixelRatioF());
+                    uitest::SaveSnapshot(&box, QStringLiteral("close-during-update-question-%1dpi").arg(dpi));
+                    QTest::keyClick(&box, Qt::Key_Return);
+                });
+                Close(sheet, Way::Escape);
+            }
             EXPECT_TRUE(IsFirmwareUpdateRunning() || !device->Firmware().Completed().empty());
             ASSERT_TRUE(WaitUntil([&] { return !IsFirmwareUpdateRunning(); }, 20000));
         },

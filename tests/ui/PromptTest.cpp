@@ -11,14 +11,12 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTimer>
 
 using namespace uitest;
 
@@ -235,26 +233,21 @@ TEST_F(PromptTest, AMessageBoxEndedByTheProgramGivesTheProgramsAnswer)
     closer.End(IDNO);  // nothing open: nothing happens
 
     // On the (offscreen) screen.
-    const ui::PromptAnswerer script = ui::SetPromptAnswerer({});
     bool openWhileShown = false;
     QMessageBox* shown = nullptr;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll.stop();
-        shown = box;
-        openWhileShown = closer.IsOpen();
-        closer.End(IDNO);
-        EXPECT_FALSE(box->isVisible()) << "the box stayed on the screen";
-        if (box->isVisible())
-            box->button(QMessageBox::Yes)->click();
-    });
-    poll.start(10);
-    const int onScreen = ui::ShowMessageBox(nullptr, QStringLiteral("Close anyway?"), QStringLiteral("Ostrelan"),
-                                            MB_YESNO | MB_ICONWARNING, &closer);
-    ui::SetPromptAnswerer(script);
+    int onScreen = 0;
+    {
+        OnScreenMessageBox screen([&](QMessageBox& box) {
+            shown = &box;
+            openWhileShown = closer.IsOpen();
+            closer.End(IDNO);
+            EXPECT_FALSE(box.isVisible()) << "the box stayed on the screen";
+            if (box.isVisible())
+                box.button(QMessageBox::Yes)->click();
+        });
+        onScreen = ui::ShowMessageBox(nullptr, QStringLiteral("Close anyway?"), QStringLiteral("Ostrelan"),
+                                      MB_YESNO | MB_ICONWARNING, &closer);
+    }
     EXPECT_NE(shown, nullptr);
     EXPECT_TRUE(openWhileShown);
     EXPECT_EQ(onScreen, IDNO);

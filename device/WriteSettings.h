@@ -22,9 +22,10 @@ private:
 // Encodes the actions (refusing data that does not fit before the device is opened), then sends, each acknowledged
 // before the next: optionally the reset of the device's settings, the settings block, both velocity curves, the
 // action table in three chunks and the action data in chunks of up to 252 bytes. Throws on every failure with the
-// user-facing text, once the actions are encoded as a SettingsWriteError; nothing is rolled back.
+// user-facing text: data that does not fit as such, every later failure as a SettingsWriteError. Nothing is rolled
+// back.
 void WriteSettingsToDevice(bool resetFirst);
 
 struct DeviceActionBlocks;
-// The sending part of WriteSettingsToDevice, for actions already encoded from g_Settings.
+// The sending part of WriteSettingsToDevice, for actions already encoded from g_Settings; throws SettingsWriteError.
 void SendSettingsToDevice(const DeviceActionBlocks& actions, bool resetFirst);

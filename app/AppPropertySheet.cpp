@@ -15,6 +15,7 @@
 #include "device/WriteSettings.h"
 #include "model/DeviceSettings.h"
 #include "platform/DeviceNotifications.h"
+#include "platform/MessageQueue.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Shell.h"
@@ -248,7 +249,13 @@ bool CAppPropertySheet::ConfirmClose()
     if (!IsFirmwareUpdateRunning() || theApp.IsSessionEnding())
         return true;
     const int answer = ui::ShowMessageBox(this, CloseDuringUpdateQuestion, SheetCaption,
-                                          MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+                                          MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, &m_CloseQuestion);
+    // The update's outcome, held while the question was open, is told as if there had been no question.
+    if (m_UpdateEndAfterQuestion)
+    {
+        platform::PostMessage(GetSafeHwnd(), std::move(*m_UpdateEndAfterQuestion));
+        m_UpdateEndAfterQuestion.reset();
+    }
     // The session may have ended while the question was open: then nobody is there to keep the window for.
     return answer == IDYES || theApp.IsSessionEnding();
 }
@@ -321,6 +328,13 @@ LRESULT CAppPropertySheet::OnDeviceChange(WPARAM event, LPARAM)
 LRESULT CAppPropertySheet::OnFirmwareUpdated(WPARAM coreUpdate, LPARAM)
 {
     const platform::WindowMessage* message = GetCurrentMessage();
+    if (m_CloseQuestion.IsOpen() && message)
+    {
+        // The update that the close question asks about has ended: the question goes and the window stays.
+        m_CloseQuestion.End(IDNO);
+        m_UpdateEndAfterQuestion = *message;
+        return 0;
+    }
     const std::string* payload = message ? message->PayloadAs<std::string>() : nullptr;
     const std::string error = payload ? *payload : std::string();
 

@@ -8,6 +8,8 @@
 #pragma once
 
 #include "model/DeviceSettings.h"
+#include "platform/WindowMessage.h"
+#include "platform/ui/ModalSeam.h"
 #include "platform/ui/PropertySheet.h"
 
 // General page
@@ -114,6 +116,10 @@ private:
 
     // Closing stops a running firmware update: true when nothing runs, the session is ending, or the user says Yes.
     bool ConfirmClose();
+    // The question ConfirmClose asks; it goes by itself, answered No, when the update ends while it is open. The
+    // update's end is then handled once the question has gone.
+    ui::PromptCloser m_CloseQuestion;
+    std::optional<platform::WindowMessage> m_UpdateEndAfterQuestion;
 
     // Yes to the edge-gesture defaults after a core update waits for the device to come back.
     void SetDefaultActions();

@@ -184,7 +184,17 @@ void CDevicePropertyPage::LoadSettings(const QString& path, bool askGroups)
     {
         if (sheet)
             sheet->ShowUnwrittenSettings(e.ResetFirst());
-        throw std::runtime_error(e.what() + std::string(UnwrittenSettingsNote));
+        std::string message = e.what();
+        if (e.AnythingSent())
+            message += UnwrittenSettingsNote;
+        else
+        {
+            message += NothingWrittenNote;
+            // Without a device the pages are not marked, and there is no Apply to click.
+            if (sheet && sheet->IsAnyPageModified())
+                message += ApplyNewSettingsNote;
+        }
+        throw std::runtime_error(message);
     }
     if (sheet)
     {

@@ -43,7 +43,8 @@ public:
     // Replaces the chosen settings groups from the settings file at path (an empty path: resets them to their
     // defaults) and writes the settings to the device. With askGroups the Import Settings dialog chooses the groups
     // (Cancel changes nothing). Throws the file's or the device's failure; after the device's, the pages show the
-    // new settings and are marked modified, so that Apply writes them.
+    // new settings and are marked modified (while a device is identified), so that Apply writes them, and the
+    // message says whether the device may hold part of them or is unchanged.
     void LoadSettings(const QString& path, bool askGroups);
     // Asks for a settings file and loads it; a failure is shown under the title "Import Settings".
     void ImportSettings(bool askGroups);
@@ -79,10 +80,14 @@ private:
     static inline int s_Loading = 0;
 };
 
-// Added to the message of an import or reset whose device write failed: the window shows the new settings, the
-// device may hold only some of them.
+// Added to the message of an import or reset whose device write failed after reports had gone to the device: the
+// window shows the new settings, the device may hold only some of them.
 inline constexpr const char* UnwrittenSettingsNote =
     "\n\nThe device may now hold only part of the new settings. Click Apply to write all of them to the device.";
+// Added instead when the write sent nothing (the device had gone, or could not be opened).
+inline constexpr const char* NothingWrittenNote = "\n\nThe new settings were not written; the device is unchanged.";
+// Follows NothingWrittenNote when Apply is there to write the new settings that the window shows.
+inline constexpr const char* ApplyNewSettingsNote = " Click Apply to write them to the device.";
 
 // Shows the exception's text in the main sheet's error dialog under the title.
 void ShowException(const QString& title, const std::exception& e);

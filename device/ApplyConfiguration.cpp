@@ -82,9 +82,9 @@ void ApplyConfiguration(const std::filesystem::path& path, int groups)
     {
         SendSettingsToDevice(actions, resetFirst);
     }
-    catch (const std::exception& e)
+    catch (const SettingsWriteError& e)
     {
-        throw ConfigurationWriteError(e.what(), resetFirst);
+        throw ConfigurationWriteError(e, resetFirst);
     }
 }
 

@@ -2,19 +2,21 @@
 // keeping its customized flag right.
 #pragma once
 
+#include "device/WriteSettings.h"
+
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 // The name that marks the factory defaults without a built-in configuration.
 inline constexpr const char* HomeConfigurationName = "Home";
 
 // The settings were replaced but writing them failed: g_Settings and the configuration name hold the new settings,
-// and the device may hold any part of them. what() is the write's failure.
-class ConfigurationWriteError : public std::runtime_error
+// and the device may hold any part of them, or none when nothing was sent. what() is the write's failure.
+class ConfigurationWriteError : public SettingsWriteError
 {
 public:
-    ConfigurationWriteError(const std::string& what, bool resetFirst) : std::runtime_error(what), m_ResetFirst(resetFirst)
+    ConfigurationWriteError(const SettingsWriteError& write, bool resetFirst)
+        : SettingsWriteError(write), m_ResetFirst(resetFirst)
     {
     }
     // Whether the write began with the device's own reset (a factory reset), which a repeat must do again.

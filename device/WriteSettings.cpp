@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <span>
 
 namespace
@@ -73,11 +74,25 @@ void WriteSettingsToDevice(bool resetFirst)
 void SendSettingsToDevice(const DeviceActionBlocks& actions, bool resetFirst)
 {
     DeviceHandle handle;
-    handle.OpenApplication(false);
-    if (resetFirst)
-        WriteAcknowledgedFeature(handle, MakeDeviceReport(CmdResetSettings));
-    SendSettingsBlock(handle, static_cast<uint32_t>(actions.Data.size()));
-    SendVelocityCurves(handle);
-    SendActionTable(handle, actions.Table);
-    SendActionData(handle, actions.Data);
+    try
+    {
+        handle.OpenApplication(false);
+    }
+    catch (const std::exception& e)
+    {
+        throw SettingsWriteError(e.what(), false);
+    }
+    try
+    {
+        if (resetFirst)
+            WriteAcknowledgedFeature(handle, MakeDeviceReport(CmdResetSettings));
+        SendSettingsBlock(handle, static_cast<uint32_t>(actions.Data.size()));
+        SendVelocityCurves(handle);
+        SendActionTable(handle, actions.Table);
+        SendActionData(handle, actions.Data);
+    }
+    catch (const std::exception& e)
+    {
+        throw SettingsWriteError(e.what(), true);
+    }
 }

@@ -31,7 +31,7 @@ QMessageBox::Icon IconOf(UINT type)
     }
 }
 
-int ShowOnScreen(QWidget* owner, const Prompt& prompt)
+int ShowOnScreen(QWidget* owner, Prompt& prompt)
 {
     QMessageBox box(IconOf(prompt.Type), prompt.Caption, prompt.Text, QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
@@ -51,7 +51,10 @@ int ShowOnScreen(QWidget* owner, const Prompt& prompt)
         box.setStandardButtons(QMessageBox::Ok);
         break;
     }
-    switch (box.exec())
+    prompt.EndOnScreen = [&box] { box.done(QMessageBox::NoButton); };
+    const int shown = box.exec();
+    prompt.EndOnScreen = nullptr;
+    switch (shown)
     {
     case QMessageBox::Yes:
         return IDYES;
@@ -66,9 +69,10 @@ int ShowOnScreen(QWidget* owner, const Prompt& prompt)
 
 }  // namespace
 
-int ShowMessageBox(CWnd* owner, const QString& text, const QString& caption, UINT type)
+int ShowMessageBox(CWnd* owner, const QString& text, const QString& caption, UINT type, PromptCloser* closer)
 {
     Prompt prompt;
+    prompt.Closer = closer;
     prompt.Kind = PromptKind::MessageBox;
     prompt.Caption = caption;
     prompt.Text = text;

@@ -42,10 +42,29 @@ INT_PTR RunPrompt(Prompt& prompt, const std::function<INT_PTR(Prompt&)>& showOnS
                 QGuiApplication::restoreOverrideCursor();
         }
     } arrow;
+    struct OpenThroughCloser
+    {
+        Prompt& Open;
+        Prompt* const Before = Open.Closer ? std::exchange(Open.Closer->m_Prompt, &Open) : nullptr;
+        ~OpenThroughCloser()
+        {
+            if (Open.Closer)
+                Open.Closer->m_Prompt = Before;
+        }
+    } open{prompt};
     // A copy, so that an answerer may replace itself while it answers.
-    if (PromptAnswerer answerer = Answerer())
-        return answerer(prompt);
-    return showOnScreen(prompt);
+    const PromptAnswerer answerer = Answerer();
+    const INT_PTR answer = answerer ? answerer(prompt) : showOnScreen(prompt);
+    return prompt.EndedWith.value_or(answer);
+}
+
+void PromptCloser::End(INT_PTR answer)
+{
+    if (!IsOpen())
+        return;
+    m_Prompt->EndedWith = answer;
+    if (m_Prompt->EndOnScreen)
+        m_Prompt->EndOnScreen();
 }
 
 }  // namespace ui

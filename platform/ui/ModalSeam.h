@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,8 @@ enum class PromptKind
     OpenDocument,   // Text: the file path or web address handed to the desktop; answer TRUE when it opened
 };
 
+class PromptCloser;
+
 struct Prompt
 {
     PromptKind Kind = PromptKind::MessageBox;
@@ -43,6 +46,32 @@ struct Prompt
     CWnd* Window = nullptr;
     std::vector<std::pair<UINT, QString>> MenuItems;
     QPoint Point;
+    // Given by the caller that may end the prompt while it is open (PromptCloser).
+    PromptCloser* Closer = nullptr;
+    // Set once the program has ended the prompt: its answer then, whatever the screen or an answerer gives. An
+    // answerer that waits sees it appear.
+    std::optional<INT_PTR> EndedWith;
+    // Set by the screen while it shows the prompt: takes it off the screen.
+    std::function<void()> EndOnScreen;
+};
+
+// Ends a prompt from code while it is open, as though the user had answered: for a question that events have made
+// moot. Give it to one prompt at a time.
+class PromptCloser
+{
+public:
+    PromptCloser() = default;
+    PromptCloser(const PromptCloser&) = delete;
+    PromptCloser& operator=(const PromptCloser&) = delete;
+
+    // A prompt given this closer is open and has not been ended.
+    bool IsOpen() const { return m_Prompt != nullptr && !m_Prompt->EndedWith; }
+    // Ends the open prompt with the answer; nothing when none is open.
+    void End(INT_PTR answer);
+
+private:
+    friend INT_PTR RunPrompt(Prompt& prompt, const std::function<INT_PTR(Prompt&)>& showOnScreen);
+    Prompt* m_Prompt = nullptr;
 };
 
 using PromptAnswerer = std::function<INT_PTR(Prompt& prompt)>;
@@ -51,7 +80,8 @@ using PromptAnswerer = std::function<INT_PTR(Prompt& prompt)>;
 PromptAnswerer SetPromptAnswerer(PromptAnswerer answerer);
 bool HasPromptAnswerer();
 
-// The layer's entry: the answerer's answer when one is installed, else the result of showing it on screen.
+// The layer's entry: the answerer's answer when one is installed, else the result of showing it on screen; the
+// answer the program gave when it ended the prompt itself.
 INT_PTR RunPrompt(Prompt& prompt, const std::function<INT_PTR(Prompt&)>& showOnScreen);
 
 }  // namespace ui

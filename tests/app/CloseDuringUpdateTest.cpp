@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 #include <chrono>
 #include <sstream>
@@ -229,6 +228,86 @@ INSTANTIATE_TEST_SUITE_P(KindsWaysAnswers, CloseDuringUpdateMatrix,
                                     NameOf(std::get<1>(info.param)) + "_" + (std::get<2>(info.param) ? "Yes" : "No");
                          });
 
+// The update ends while the question is still open: the question goes by itself, answered No, the window stays,
+// and the update's outcome shows after the question has gone. A later close asks nothing.
+enum class Ending
+{
+    Success,
+    Unplugged,  // the device is pulled out while the question is open
+};
+
+class EndWhileAskedTest : public CloseDuringUpdateTest, public ::testing::WithParamInterface<Ending>
+{
+};
+
+TEST_P(EndWhileAskedTest, TheQuestionGoesAndTheOutcomeShows)
+{
+    const Ending ending = GetParam();
+    const KindCase& c = Kinds[0];
+    auto device = AddDeviceFor(c);
+    bool questionOpen = false;
+    bool ended = false;
+    bool errorOverQuestion = false;
+    const INT_PTR result = RunSheet(
+        [&](CAppPropertySheet& sheet) {
+            StartUpdate(c);
+            ASSERT_TRUE(WaitUntil([&] { return g_UpdateKind.load() == c.Kind; }));
+            // The user leaves the question open; had it stayed, Yes would close the window.
+            m_Prompts.Then([&](ui::Prompt& prompt) -> INT_PTR {
+                questionOpen = true;
+                if (ending == Ending::Unplugged)
+                    device->Unplug();
+                ended = WaitUntil([&] { return prompt.EndedWith.has_value(); }, 20000);
+                questionOpen = false;
+                return IDYES;
+            });
+            if (ending == Ending::Unplugged)
+            {
+                m_Prompts.Then([&](ui::Prompt&) -> INT_PTR {
+                    errorOverQuestion = questionOpen;
+                    return IDOK;
+                });
+            }
+            Close(sheet, Way::Escape);
+            EXPECT_TRUE(ended) << "the question outlived the update";
+            EXPECT_TRUE(sheet.GetWidget()->isVisible());
+
+            ASSERT_TRUE(WaitUntil([&] { return m_Prompts.Unused() == 0 && !IsFirmwareUpdateRunning(); }, 20000));
+            if (ending == Ending::Success)
+                ASSERT_TRUE(WaitUntil([&] { return IsDeviceReady() && OkEnabled(sheet); }, 20000));
+            else
+                ASSERT_TRUE(WaitUntil([&] { return OkEnabled(sheet); }));
+            Settle();
+            // Nothing runs: closing asks nothing.
+            Close(sheet, Way::Escape);
+        },
+        LeftOpen);
+
+    EXPECT_EQ(result, IDCANCEL) << "the window did not close once the update had ended";
+    const auto& prompts = m_Prompts.Prompts();
+    ASSERT_GE(prompts.size(), 2u);
+    EXPECT_EQ(prompts[1].Text, Question);
+    if (ending == Ending::Success)
+    {
+        EXPECT_EQ(device->Firmware().Completed().size(), 1u);
+        // As without the question: nothing more is shown.
+        EXPECT_EQ(prompts.size(), 2u);
+        return;
+    }
+    EXPECT_TRUE(device->Firmware().Completed().empty());
+    ASSERT_EQ(prompts.size(), 3u);
+    EXPECT_EQ(prompts[2].Kind, ui::PromptKind::TaskDialog);
+    EXPECT_EQ(prompts[2].Caption, QStringLiteral("Update Firmware"));
+    EXPECT_TRUE(prompts[2].Text.startsWith(QStringLiteral("An error occurred while updating the device firmware:\n\n")))
+        << prompts[2].Text.toStdString();
+    EXPECT_FALSE(errorOverQuestion) << "the error came while the question was open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, EndWhileAskedTest, ::testing::Values(Ending::Success, Ending::Unplugged),
+                         [](const auto& info) {
+                             return std::string(info.param == Ending::Success ? "Success" : "Unplugged");
+                         });
+
 TEST_F(CloseDuringUpdateTest, WithoutAnUpdateCancelClosesWithoutAsking)
 {
     AddDevice(DeviceModel::PV3);
@@ -257,22 +336,16 @@ TEST_F(HighResolutionCloseQuestion, IsReadableAndEnterKeepsTheWindow)
             StartUpdate(Kinds[2]);
             ASSERT_TRUE(WaitUntil([&] { return IsFirmwareUpdateRunning(); }));
             // The box itself, on the (offscreen) screen.
-            const ui::PromptAnswerer script = ui::SetPromptAnswerer({});
-            QTimer poll;
-            QObject::connect(&poll, &QTimer::timeout, [&] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                if (!box || !box->isVisible())
-                    return;
-                poll.stop();
-                buttons = int(box->buttons().size());
-                defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
-                const int dpi = qRound(96 * box->devicePixelRatioF());
-                uitest::SaveSnapshot(box, QStringLiteral("close-during-update-question-%1dpi").arg(dpi));
-                QTest::keyClick(box, Qt::Key_Return);
-            });
-            poll.start(20);
-            Close(sheet, Way::Escape);
-            ui::SetPromptAnswerer(script);
+            {
+                uitest::OnScreenMessageBox screen([&](QMessageBox& box) {
+                    buttons = int(box.buttons().size());
+                    defaultButton = box.defaultButton() ? box.defaultButton()->text() : QString();
+                    const int dpi = qRound(96 * box.devicePixelRatioF());
+                    uitest::SaveSnapshot(&box, QStringLiteral("close-during-update-question-%1dpi").arg(dpi));
+                    QTest::keyClick(&box, Qt::Key_Return);
+                });
+                Close(sheet, Way::Escape);
+            }
             EXPECT_TRUE(IsFirmwareUpdateRunning() || !device->Firmware().Completed().empty());
             ASSERT_TRUE(WaitUntil([&] { return !IsFirmwareUpdateRunning(); }, 20000));
         },

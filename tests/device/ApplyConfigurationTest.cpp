@@ -202,6 +202,7 @@ TEST_F(ApplyConfigurationTest, AFailedDeviceWriteKeepsTheNewSettingsAndTheirName
             writeError = true;
             EXPECT_STREQ(e.what(), "An error occurred when updating the device.");
             EXPECT_EQ(e.ResetFirst(), source.empty()) << source;
+            EXPECT_TRUE(e.AnythingSent()) << source;
         }
         EXPECT_TRUE(writeError) << source;
 

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,30 @@ RecordImage ImageOf(const DeviceSettings& settings)
 {
     return {{settings.Block().begin(), settings.Block().end()},
             {std::begin(settings.Actions), std::end(settings.Actions)}};
+}
+
+// How a write failed: its text, and whether it says that it sent something (nothing: no SettingsWriteError).
+struct WriteFailure
+{
+    std::string Text = "(nothing thrown)";
+    std::optional<bool> AnythingSent;
+};
+
+WriteFailure FailureOf(const std::function<void()>& write)
+{
+    try
+    {
+        write();
+    }
+    catch (const SettingsWriteError& e)
+    {
+        return {e.what(), e.AnythingSent()};
+    }
+    catch (const std::exception& e)
+    {
+        return {e.what(), std::nullopt};
+    }
+    return {};
 }
 
 class WriteSettingsTest : public DeviceTransferTest
@@ -188,18 +214,37 @@ TEST_F(WriteSettingsTest, DataThatDoesNotFitIsRefusedBeforeTheDeviceIsOpened)
     EXPECT_EQ(ImageOf(g_Settings), record);
 }
 
-TEST_F(WriteSettingsTest, OpenFailuresGiveTheirTexts)
+// A write that cannot open the device sends nothing and says so.
+TEST_F(WriteSettingsTest, OpenFailuresGiveTheirTextsAndSendNothing)
 {
-    EXPECT_EQ(ErrorOf([] { WriteSettingsToDevice(false); }), UpdateError);
+    const auto write = [] { WriteSettingsToDevice(true); };
+    WriteFailure failure = FailureOf(write);
+    EXPECT_EQ(failure.Text, UpdateError);
+    EXPECT_EQ(failure.AnythingSent, false) << "no device";
 
     auto loader = AddDevice(DeviceModel::PV3, Form::Loader);
-    EXPECT_EQ(ErrorOf([] { WriteSettingsToDevice(false); }), UpdateError);
+    failure = FailureOf(write);
+    EXPECT_EQ(failure.Text, UpdateError);
+    EXPECT_EQ(failure.AnythingSent, false) << "in its loader";
+    EXPECT_TRUE(loader->Log().Entries().empty());
     loader->Unplug();
 
-    AddDevice(DeviceModel::PV3);
+    auto device = AddDevice(DeviceModel::PV3);
+    const emulator::SettingsStore before = device->GetSettings();
+    m_Backend.FailOpens();
+    failure = FailureOf(write);
+    EXPECT_EQ(failure.Text, UpdateError);
+    EXPECT_EQ(failure.AnythingSent, false) << "cannot be opened";
+    m_Backend.FailEnumerations();
+    failure = FailureOf(write);
+    EXPECT_EQ(failure.Text, "An error occurred while connecting to the device.");
+    EXPECT_EQ(failure.AnythingSent, false) << "no list of devices";
     g_UpdateKind = UpdateKind::Bluetooth;
-    EXPECT_EQ(ErrorOf([] { WriteSettingsToDevice(false); }),
-              "Cannot perform a device operation while a firmware update is in progress.");
+    failure = FailureOf(write);
+    EXPECT_EQ(failure.Text, "Cannot perform a device operation while a firmware update is in progress.");
+    EXPECT_EQ(failure.AnythingSent, false) << "during an update";
+    EXPECT_TRUE(device->Log().Entries().empty());
+    EXPECT_EQ(device->GetSettings(), before);
 }
 
 // One fault at one report of a write with reset and two data chunks.
@@ -245,7 +290,10 @@ TEST_P(WriteSettingsFaultTest, FailsWithTheMessageAndLeavesTheRecordAlone)
     else
         device->Inject(Fault::Disconnect(step.Command).After(step.Skip));
 
-    EXPECT_EQ(ErrorOf([] { WriteSettingsToDevice(true); }), expected);
+    const WriteFailure failure = FailureOf([] { WriteSettingsToDevice(true); });
+    EXPECT_EQ(failure.Text, expected);
+    // Also a report whose transfer failed counts as sent: the device may have taken it.
+    EXPECT_EQ(failure.AnythingSent, true);
 
     EXPECT_EQ(ImageOf(g_Settings), record);
     EXPECT_EQ(g_ConfigurationName, name);

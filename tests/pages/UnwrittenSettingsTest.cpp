@@ -1,6 +1,7 @@
 // An import or reset whose device write fails part-way: the pages show the settings that were being written and Apply
 // is on, the error says that the device may hold part of them, and one Apply makes the device hold exactly what the
-// same import or reset gives when nothing fails.
+// same import or reset gives when nothing fails. A write that sends nothing (the device went while the command asked,
+// or cannot be opened) says that the device is unchanged, and offers Apply only when there is one.
 #include "app/DevicePropertyPage.h"
 #include "app/LoadSettingsDlg.h"
 #include "device/DeviceReport.h"
@@ -16,6 +17,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -53,7 +55,7 @@ bool IsImport(Command command)
     return command == Command::GeneralImport || command == Command::MaintenanceImport;
 }
 
-class UnwrittenSettingsTest : public SheetTest, public ::testing::WithParamInterface<FailureCase>
+class FailedWriteTest : public SheetTest
 {
 protected:
     void SetUp() override
@@ -95,26 +97,38 @@ protected:
     }
 
     // Runs the command from its page as the user does; the Import Settings dialog is answered with every group, and
-    // an error box, when one is expected, with OK.
-    void Run(CAppPropertySheet& sheet, Command command, const QString& file, bool fails)
+    // an error box, when one is expected, with OK. beforeWrite runs while the command's last prompt is still open.
+    void Run(CAppPropertySheet& sheet, Command command, const QString& file, bool fails,
+             const std::function<void()>& beforeWrite = [] {})
     {
         const bool maintenance = command == Command::MaintenanceImport || command == Command::MaintenanceReset;
         CDevicePropertyPage& page = maintenance ? static_cast<CDevicePropertyPage&>(sheet.m_MaintenancePage)
                                                 : sheet.m_GeneralPage;
         ASSERT_TRUE(sheet.SetActivePage(&page));
         if (IsImport(command))
-            m_Prompts.ThenChooseFile(file);
+        {
+            m_Prompts.Then([=](ui::Prompt& prompt) -> INT_PTR {
+                prompt.Path = file;
+                if (!maintenance)
+                    beforeWrite();
+                return IDOK;
+            });
+        }
         if (command == Command::GeneralReset)
         {
-            m_Prompts.ThenReturn(IDYES);
+            m_Prompts.Then([=](ui::Prompt&) -> INT_PTR {
+                beforeWrite();
+                return IDYES;
+            });
             ++m_Questions;
         }
         if (maintenance)
         {
-            m_Prompts.Then([](ui::Prompt& prompt) -> INT_PTR {
+            m_Prompts.Then([=](ui::Prompt& prompt) -> INT_PTR {
                 auto& dialog = static_cast<CLoadSettingsDlg&>(*prompt.Window);
                 Click(dialog, IDC_SELECT_ALL);
                 Click(dialog, IDOK);
+                beforeWrite();
                 return IDOK;
             });
         }
@@ -142,6 +156,56 @@ protected:
     {
         ASSERT_TRUE(WaitUntil([&] { return IsDeviceReady() && sheet.GetPageIndex(&sheet.m_MaintenancePage) >= 0; }));
     }
+
+    // What the command writes when nothing fails, found by running it on a device that starts as StartingStore.
+    emulator::SettingsStore FaultFreeResult(emulator::EmulatedDevice& device, Command command, const QString& file)
+    {
+        device.SetSettings(StartingStore());
+        RunSheet([&](CAppPropertySheet& sheet) {
+            WaitForDevice(sheet);
+            Run(sheet, command, file, false);
+        });
+        EXPECT_EQ(ErrorsShown(), 0);
+        const emulator::SettingsStore written = device.GetSettings();
+        EXPECT_NE(written, StartingStore());
+        device.SetSettings(StartingStore());
+        return written;
+    }
+
+    // Every page shows what was being written, and stays marked for Apply when another device comes meanwhile;
+    // then Apply is pressed.
+    void ExpectNewSettingsShownThenApply(CAppPropertySheet& sheet, Command command, const QString& snapshot)
+    {
+        EXPECT_TRUE(ApplyEnabled(sheet));
+        ASSERT_TRUE(sheet.SetActivePage(&sheet.m_GeneralPage));
+        EXPECT_EQ(TextOf(sheet.m_GeneralPage, IDC_BRIGHTNESS),
+                  IsImport(command) ? QStringLiteral("12") : QString::number(DeviceSettings().Brightness));
+        ASSERT_TRUE(sheet.SetActivePage(&sheet.m_StickPage));
+        EXPECT_EQ(TextOf(sheet.m_StickPage, IDC_GESTURE_HOLD_TIME), IsImport(command) ? QStringLiteral("1.005") : QStringLiteral("1"));
+        uitest::SaveSnapshot(sheet.GetWidget(), snapshot);
+        ASSERT_TRUE(sheet.SetActivePage(&sheet.m_SipAndPuffPage));
+        EXPECT_EQ(TextOf(sheet.m_SipAndPuffPage, IDC_SCROLL_HOLD_TIME), IsImport(command) ? QStringLiteral("4.007") : QStringLiteral("1"));
+        EXPECT_TRUE(ApplyEnabled(sheet));
+
+        platform::GetDeviceNotifications().Notify(DBT_DEVICEARRIVAL, "\\\\?\\HID#VID_046D&PID_C077#7&1a2b#{guid}");
+        uitest::ProcessEvents(100);
+        EXPECT_TRUE(ApplyEnabled(sheet));
+
+        ASSERT_TRUE(PressApply(sheet));
+        EXPECT_FALSE(ApplyEnabled(sheet));
+    }
+
+    static void ExpectSameSettings(const emulator::SettingsStore& written, const emulator::SettingsStore& expected)
+    {
+        EXPECT_EQ(HexBytes(written.Block), HexBytes(expected.Block));
+        EXPECT_EQ(written.Curves, expected.Curves);
+        EXPECT_EQ(HexBytes(written.Table), HexBytes(expected.Table));
+        EXPECT_EQ(HexBytes(written.Data), HexBytes(expected.Data));
+    }
+};
+
+class UnwrittenSettingsTest : public FailedWriteTest, public ::testing::WithParamInterface<FailureCase>
+{
 };
 
 TEST_P(UnwrittenSettingsTest, ThePagesShowTheNewSettingsAndOneApplyWritesThemAll)
@@ -149,18 +213,8 @@ TEST_P(UnwrittenSettingsTest, ThePagesShowTheNewSettingsAndOneApplyWritesThemAll
     const FailureCase& c = GetParam();
     auto device = AddDevice(DeviceModel::PV3);
     const QString file = WriteSettingsFile();
+    const emulator::SettingsStore expected = FaultFreeResult(*device, c.Run, file);
 
-    // What the command gives the device when nothing fails.
-    device->SetSettings(StartingStore());
-    RunSheet([&](CAppPropertySheet& sheet) {
-        WaitForDevice(sheet);
-        Run(sheet, c.Run, file, false);
-    });
-    ASSERT_EQ(ErrorsShown(), 0);
-    const emulator::SettingsStore expected = device->GetSettings();
-    ASSERT_NE(expected, StartingStore());
-
-    device->SetSettings(StartingStore());
     RunSheet([&](CAppPropertySheet& sheet) {
         WaitForDevice(sheet);
         device->Inject(c.Failure);
@@ -172,32 +226,9 @@ TEST_P(UnwrittenSettingsTest, ThePagesShowTheNewSettingsAndOneApplyWritesThemAll
         EXPECT_TRUE(error.Text.endsWith(QString::fromUtf8(UnwrittenSettingsNote))) << error.Text.toStdString();
         EXPECT_GT(error.Text.size(), QString::fromUtf8(UnwrittenSettingsNote).size());
         EXPECT_NE(device->GetSettings(), expected) << "the fault stopped the write";
-        EXPECT_TRUE(ApplyEnabled(sheet));
-
-        // Every page shows what was being written.
-        ASSERT_TRUE(sheet.SetActivePage(&sheet.m_GeneralPage));
-        EXPECT_EQ(TextOf(sheet.m_GeneralPage, IDC_BRIGHTNESS),
-                  IsImport(c.Run) ? QStringLiteral("12") : QString::number(DeviceSettings().Brightness));
-        ASSERT_TRUE(sheet.SetActivePage(&sheet.m_StickPage));
-        EXPECT_EQ(TextOf(sheet.m_StickPage, IDC_GESTURE_HOLD_TIME), IsImport(c.Run) ? QStringLiteral("1.005") : QStringLiteral("1"));
-        uitest::SaveSnapshot(sheet.GetWidget(), QStringLiteral("unwritten-") + QString::fromLatin1(c.Name));
-        ASSERT_TRUE(sheet.SetActivePage(&sheet.m_SipAndPuffPage));
-        EXPECT_EQ(TextOf(sheet.m_SipAndPuffPage, IDC_SCROLL_HOLD_TIME), IsImport(c.Run) ? QStringLiteral("4.007") : QStringLiteral("1"));
-        EXPECT_TRUE(ApplyEnabled(sheet));
-
-        // Another device plugged in meanwhile leaves them to be applied.
-        platform::GetDeviceNotifications().Notify(DBT_DEVICEARRIVAL, "\\\\?\\HID#VID_046D&PID_C077#7&1a2b#{guid}");
-        uitest::ProcessEvents(100);
-        EXPECT_TRUE(ApplyEnabled(sheet));
-
-        ASSERT_TRUE(PressApply(sheet));
-        EXPECT_FALSE(ApplyEnabled(sheet));
+        ExpectNewSettingsShownThenApply(sheet, c.Run, QStringLiteral("unwritten-") + QString::fromLatin1(c.Name));
     });
-    const emulator::SettingsStore written = device->GetSettings();
-    EXPECT_EQ(HexBytes(written.Block), HexBytes(expected.Block));
-    EXPECT_EQ(written.Curves, expected.Curves);
-    EXPECT_EQ(HexBytes(written.Table), HexBytes(expected.Table));
-    EXPECT_EQ(HexBytes(written.Data), HexBytes(expected.Data));
+    ExpectSameSettings(device->GetSettings(), expected);
 }
 
 Fault FailedCall(uint8_t command)
@@ -221,6 +252,110 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"MaintenanceImportLaterReport", Command::MaintenanceImport, LaterReportRefused()},
                       FailureCase{"MaintenanceResetFirstReport", Command::MaintenanceReset, FailedCall(CmdResetSettings)},
                       FailureCase{"MaintenanceResetLaterReport", Command::MaintenanceReset, LaterReportRefused()}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A write that sends nothing: the device goes while the command's last prompt is open, or cannot be opened.
+enum class Unreached
+{
+    DeviceGone,
+    CannotBeOpened,
+};
+
+struct UnreachedCase
+{
+    const char* Name;
+    Command Run;
+    Unreached How;
+};
+
+void PrintTo(const UnreachedCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class NothingSentTest : public FailedWriteTest, public ::testing::WithParamInterface<UnreachedCase>
+{
+protected:
+    // The settings reports of a write, reset included.
+    static int SettingsWrites(emulator::EmulatedDevice& device)
+    {
+        int writes = 0;
+        for (const emulator::LoggedTransfer& transfer : device.Log().Entries())
+        {
+            const std::uint8_t command = transfer.Command();
+            const bool settings = command == CmdResetSettings || command == CmdSettings ||
+                                  command == CmdVelocityCurve1 || command == CmdVelocityCurve2 ||
+                                  command == CmdActionTable || command == CmdActionData;
+            writes += transfer.Kind == Transfer::SetFeature && settings ? 1 : 0;
+        }
+        return writes;
+    }
+};
+
+TEST_P(NothingSentTest, TheMessageSaysTheDeviceIsUnchanged)
+{
+    const UnreachedCase& c = GetParam();
+    auto device = AddDevice(DeviceModel::PV3);
+    const QString file = WriteSettingsFile();
+    const emulator::SettingsStore expected = FaultFreeResult(*device, c.Run, file);
+
+    const QString error = QStringLiteral("An error occurred when updating the device.\n\n"
+                                         "The new settings were not written; the device is unchanged.");
+    RunSheet([&](CAppPropertySheet& sheet) {
+        WaitForDevice(sheet);
+        device->Log().Clear();
+        Run(sheet, c.Run, file, true, [&] {
+            if (c.How == Unreached::CannotBeOpened)
+            {
+                m_Backend.FailOpens(1000000);
+                return;
+            }
+            device->Unplug();
+            EXPECT_TRUE(WaitUntil([&] {
+                return TextOf(sheet.m_GeneralPage, IDC_STATE_LINE).startsWith(QStringLiteral("No Ostrelan device connected."));
+            }));
+        });
+        m_Backend.FailOpens(0);
+
+        ASSERT_EQ(ErrorsShown(), 1);
+        EXPECT_EQ(m_Prompts.Prompts().back().Kind, ui::PromptKind::TaskDialog);
+        EXPECT_EQ(SettingsWrites(*device), 0);
+        EXPECT_EQ(device->GetSettings(), StartingStore());
+        if (c.How == Unreached::CannotBeOpened)
+        {
+            EXPECT_EQ(m_Prompts.Prompts().back().Text.toStdString(),
+                      (error + QStringLiteral(" Click Apply to write them to the device.")).toStdString());
+            // The device is there: the new settings wait for Apply, which writes them all once it opens.
+            ExpectNewSettingsShownThenApply(sheet, c.Run, QStringLiteral("unopened-") + QString::fromLatin1(c.Name));
+            return;
+        }
+        EXPECT_EQ(m_Prompts.Prompts().back().Text.toStdString(), error.toStdString());
+        EXPECT_FALSE(ApplyEnabled(sheet));
+        EXPECT_EQ(sheet.GetPageCount(), 1);
+        uitest::SaveSnapshot(sheet.GetWidget(), QStringLiteral("gone-") + QString::fromLatin1(c.Name));
+
+        // Back again, it shows what it holds, with nothing to apply.
+        device->Plug(emulator::Form::Application);
+        WaitForDevice(sheet);
+        ASSERT_TRUE(sheet.SetActivePage(&sheet.m_GeneralPage));
+        EXPECT_EQ(TextOf(sheet.m_GeneralPage, IDC_BRIGHTNESS), QStringLiteral("44"));
+        EXPECT_FALSE(ApplyEnabled(sheet));
+    });
+    ExpectSameSettings(device->GetSettings(), c.How == Unreached::CannotBeOpened ? expected : StartingStore());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, NothingSentTest,
+    ::testing::Values(UnreachedCase{"GeneralImportDeviceGone", Command::GeneralImport, Unreached::DeviceGone},
+                      UnreachedCase{"GeneralImportCannotBeOpened", Command::GeneralImport, Unreached::CannotBeOpened},
+                      UnreachedCase{"GeneralResetDeviceGone", Command::GeneralReset, Unreached::DeviceGone},
+                      UnreachedCase{"GeneralResetCannotBeOpened", Command::GeneralReset, Unreached::CannotBeOpened},
+                      UnreachedCase{"MaintenanceImportDeviceGone", Command::MaintenanceImport, Unreached::DeviceGone},
+                      UnreachedCase{"MaintenanceImportCannotBeOpened", Command::MaintenanceImport,
+                                    Unreached::CannotBeOpened},
+                      UnreachedCase{"MaintenanceResetDeviceGone", Command::MaintenanceReset, Unreached::DeviceGone},
+                      UnreachedCase{"MaintenanceResetCannotBeOpened", Command::MaintenanceReset,
+                                    Unreached::CannotBeOpened}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -5,14 +5,17 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalSeam.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/TaskDialog.h"
 #include "platform/ui/WaitCursor.h"
 
+#include <QAbstractButton>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 using namespace uitest;
@@ -237,6 +240,54 @@ TEST_F(PromptTest, EndDialogDuringTheAnswerDecidesTheResult)
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     m_Prompts.ThenReturn(IDOK);
     EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+// A question that events have made moot is ended by the program, on screen and through an answerer alike: the
+// program's answer is the result, whatever the box or the answerer gives.
+TEST_F(PromptTest, AMessageBoxEndedByTheProgramGivesTheProgramsAnswer)
+{
+    ui::PromptCloser closer;
+    EXPECT_FALSE(closer.IsOpen());
+    closer.End(IDNO);  // nothing open: nothing happens
+
+    // On the (offscreen) screen.
+    bool openWhileShown = false;
+    QMessageBox* shown = nullptr;
+    int onScreen = 0;
+    {
+        OnScreenMessageBox screen([&](QMessageBox& box) {
+            shown = &box;
+            openWhileShown = closer.IsOpen();
+            closer.End(IDNO);
+            EXPECT_FALSE(box.isVisible()) << "the box stayed on the screen";
+            if (box.isVisible())
+                box.button(QMessageBox::Yes)->click();
+        });
+        onScreen = ui::ShowMessageBox(nullptr, QStringLiteral("Close anyway?"), QStringLiteral("Ostrelan"),
+                                      MB_YESNO | MB_ICONWARNING, &closer);
+    }
+    EXPECT_NE(shown, nullptr);
+    EXPECT_TRUE(openWhileShown);
+    EXPECT_EQ(onScreen, IDNO);
+    EXPECT_FALSE(closer.IsOpen());
+
+    // Through an answerer, which sees the end and whose own answer is then overruled.
+    bool endSeen = false;
+    m_Prompts.Then([&](ui::Prompt& prompt) -> INT_PTR {
+        closer.End(IDNO);
+        endSeen = prompt.EndedWith == IDNO && !closer.IsOpen();
+        return IDYES;
+    });
+    EXPECT_EQ(ui::ShowMessageBox(nullptr, QStringLiteral("Close anyway?"), QStringLiteral("Ostrelan"), MB_YESNO,
+                                 &closer),
+              IDNO);
+    EXPECT_TRUE(endSeen);
+
+    // The end belonged to that box alone: the next one is answered by the user.
+    m_Prompts.ThenReturn(IDYES);
+    EXPECT_EQ(ui::ShowMessageBox(nullptr, QStringLiteral("Close anyway?"), QStringLiteral("Ostrelan"), MB_YESNO,
+                                 &closer),
+              IDYES);
 }
 
 }  // namespace

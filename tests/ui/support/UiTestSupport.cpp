@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <cstdlib>
@@ -76,6 +77,24 @@ void PromptScript::ThenChooseFile(const QString& path)
         prompt.Path = path;
         return IDOK;
     });
+}
+
+OnScreenMessageBox::OnScreenMessageBox(std::function<void(QMessageBox& box)> action)
+    : m_Script(ui::SetPromptAnswerer({}))
+{
+    QObject::connect(&m_Poll, &QTimer::timeout, [this, action = std::move(action)] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        m_Poll.stop();
+        action(*box);
+    });
+    m_Poll.start(10);
+}
+
+OnScreenMessageBox::~OnScreenMessageBox()
+{
+    ui::SetPromptAnswerer(std::move(m_Script));
 }
 
 void SaveSnapshot(QWidget* widget, const QString& name)

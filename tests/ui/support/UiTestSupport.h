@@ -8,11 +8,13 @@
 
 #include <QImage>
 #include <QString>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 namespace uitest
@@ -58,6 +60,21 @@ private:
     std::deque<Answer> m_Answers;
     std::vector<Seen> m_Seen;
     ui::PromptAnswerer m_Previous;
+};
+
+// While it lives, message boxes show on the (offscreen) screen instead of going to the prompt script, and the first
+// that shows is handed to the action, once it is visible; the script answers again afterwards.
+class OnScreenMessageBox
+{
+public:
+    explicit OnScreenMessageBox(std::function<void(QMessageBox& box)> action);
+    ~OnScreenMessageBox();
+    OnScreenMessageBox(const OnScreenMessageBox&) = delete;
+    OnScreenMessageBox& operator=(const OnScreenMessageBox&) = delete;
+
+private:
+    ui::PromptAnswerer m_Script;
+    QTimer m_Poll;
 };
 
 // When OSTRELAN_SNAPSHOT_DIR names a folder, writes the widget (or image) there as <name>.png for a person to

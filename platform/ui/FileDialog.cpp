@@ -70,8 +70,9 @@ public:
 
     void accept() override
     {
+        // Qt may list the folder after the typed name while its view catches up; like Qt, take the first.
         const QStringList files = selectedFiles();
-        if (files.size() != 1)
+        if (files.isEmpty())
             return QFileDialog::accept();
         const QString opened = ui::OpenedPath(files.front(), m_DefaultExtension);
         if (m_ChecksExistence && !QFileInfo::exists(opened))

@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 #include <qdrawutil.h>
 
+#include <algorithm>
+
 namespace ui
 {
 
@@ -128,7 +130,20 @@ void StaticWidget::SetMnemonicTargets(MnemonicTargets targets)
 void StaticWidget::SetIcon(const QIcon& icon)
 {
     m_Icon = icon;
-    update();
+    ShowIcon();
+}
+
+void StaticWidget::ShowIcon()
+{
+    if (m_Icon.isNull())
+        return;
+    // A label that holds a pixmap is an image to assistive technology. The pixmap keeps the icon's own size in layout
+    // pixels and takes the image made for the screen's pixel ratio, so a dense screen gets a pixel of the picture for
+    // each of its own instead of a small image blown up.
+    const QList<QSize> sizes = m_Icon.availableSizes();
+    const QSize own = *std::min_element(sizes.begin(), sizes.end(),
+                                        [](QSize a, QSize b) { return a.width() * a.height() < b.width() * b.height(); });
+    setPixmap(m_Icon.pixmap(own, devicePixelRatioF()));
 }
 
 void StaticWidget::ShowText()
@@ -154,6 +169,9 @@ bool StaticWidget::event(QEvent* event)
         FocusFirstAvailable(m_Targets);
         return true;
     }
+    // A window shown on, or moved to, a screen of another pixel ratio needs the icon's image for that ratio.
+    if (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal)
+        ShowIcon();
     if (event->type() == QEvent::DynamicPropertyChange &&
         static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == StylePropertyName)
     {
@@ -171,13 +189,6 @@ bool StaticWidget::event(QEvent* event)
 
 void StaticWidget::paintEvent(QPaintEvent* event)
 {
-    if (!m_Icon.isNull())
-    {
-        // The icon picks the image for the painter's pixel ratio: a large one where a pixel is small.
-        QPainter painter(this);
-        m_Icon.paint(&painter, rect(), Qt::AlignLeft | Qt::AlignTop, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-        return;
-    }
     if ((GetWidgetStyle(this) & SS_TYPEMASK) != SS_OWNERDRAW)
     {
         QLabel::paintEvent(event);

@@ -58,7 +58,7 @@ public:
     QString FrameworkText() const override { return m_Text; }
     void SetFrameworkText(const QString& text) override;
     void SetMnemonicTargets(MnemonicTargets targets);
-    // An icon static: the picture in all its sizes, drawn in the size the screen needs.
+    // An icon static: the picture in all its sizes, shown in the size the screen needs.
     void SetIcon(const QIcon& icon);
 
 protected:
@@ -67,6 +67,8 @@ protected:
 
 private:
     void ShowText();
+    // Holds the icon's image for the screen's pixel ratio.
+    void ShowIcon();
     // A failed owner drawing is reported once (until a drawing succeeds again), after the paint has ended.
     void ReportDrawFailure(std::exception_ptr error);
 

@@ -1,8 +1,8 @@
-"""Walks the accessible tree of every page the sheet shows (found from its tab list) and of every other dialog
-template, and fails on a focusable control without a name, a name that is not its template label's, a link that is
-not a link named by its own text with an action that follows it, a label or link that borrows a button's name, a
-report view that is not a table or list with named columns, a control whose mnemonic is not its template's, and two
-controls of one window sharing a mnemonic where the template does not.
+"""Walks the accessible tree of every page the sheet shows (found from its tab list) and of every other dialog template,
+and fails on a control whose role is not its kind's (an icon must be an image), a focusable control without a name, a
+name that is not its template label's, a link that is not a link named by its own text with an action that follows it,
+a label or link that borrows a button's name, a report view that is not a table or list with named columns, a control
+whose mnemonic is not its template's, and two controls of one window sharing a mnemonic where the template does not.
 
     accessible_tree.py <ostrelan-emulated>
 """

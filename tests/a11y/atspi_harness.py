@@ -23,7 +23,7 @@ UDS_AUTOBUDDY = 0x10
 
 ROLES = {
     STATIC: {'label', 'image'},
-    ICON: {'label', 'image'},
+    ICON: {'image'},
     GROUP_BOX: {'panel', 'grouping'},
     PUSH_BUTTON: {'push button'},
     DEF_PUSH_BUTTON: {'push button'},

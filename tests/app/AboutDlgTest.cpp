@@ -1,11 +1,12 @@
 // The About box: its version line from the executable's version strings, the licence beside the executable, and
-// the icon sharp at the screen's scale.
+// the icon sharp at the screen's scale and an image to a screen reader.
 #include "app/AboutDlg.h"
 #include "platform/ui/Resources.h"
 #include "res/ProgramResources.h"
 #include "res/Resource.h"
 #include "tests/ui/support/UiTestSupport.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -137,6 +138,30 @@ TEST_F(HighResolutionAboutDlgTest, TheIconIsDrawnFromAnImageWithAPixelForEachPix
         EXPECT_GT(opaque, side * side / 2);
         EXPECT_EQ(different, 0) << "of " << opaque << " pixels";
         SaveSnapshot(root, QStringLiteral("about-dialog-at-%1dpi").arg(int(96 * ratio)));
+    });
+}
+
+TEST_F(HighResolutionAboutDlgTest, TheIconIsAnImageToAScreenReaderHoldingThePictureMadeForTheScreen)
+{
+    CAboutDlg dialog;
+    Run(dialog, [](CAboutDlg& open) {
+        QWidget* root = open.GetWidget();
+        const QList<QWidget*> controls = root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(controls.isEmpty());
+        auto* icon = qobject_cast<QLabel*>(controls.front());
+        ASSERT_NE(icon, nullptr);
+
+        // A screen reader reads a picture, not a label without words.
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(icon);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Graphic);
+
+        // What it holds is the image for the screen's pixel ratio, as large as the icon in layout pixels.
+        const double ratio = root->devicePixelRatioF();
+        const QPixmap held = icon->pixmap();
+        ASSERT_FALSE(held.isNull());
+        EXPECT_EQ(held.devicePixelRatio(), ratio);
+        EXPECT_EQ(held.deviceIndependentSize().toSize(), icon->size());
     });
 }
 

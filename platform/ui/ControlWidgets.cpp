@@ -141,8 +141,10 @@ void StaticWidget::ShowIcon()
     // pixels and takes the image made for the screen's pixel ratio, so a dense screen gets a pixel of the picture for
     // each of its own instead of a small image blown up.
     const QList<QSize> sizes = m_Icon.availableSizes();
-    const QSize own = *std::min_element(sizes.begin(), sizes.end(),
-                                        [](QSize a, QSize b) { return a.width() * a.height() < b.width() * b.height(); });
+    const auto smallest = std::min_element(
+        sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() * a.height() < b.width() * b.height(); });
+    // An icon that lists no sizes (drawn by an engine) takes the control's size.
+    const QSize own = smallest != sizes.end() ? *smallest : size();
     setPixmap(m_Icon.pixmap(own, devicePixelRatioF()));
 }
 

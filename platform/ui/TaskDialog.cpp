@@ -81,6 +81,7 @@ INT_PTR CTaskDialog::DoModal(CWnd* owner)
     QWidget* ownerWidget = owner && owner->GetWidget() ? owner->GetWidget()->window() : QApplication::activeWindow();
     return ui::RunPrompt(prompt, [&](ui::Prompt& p) -> INT_PTR {
         QDialog dialog(ownerWidget);
+        dialog.setObjectName(QStringLiteral("TaskDialog"));  // how a tool driving the program tells it from others
         dialog.setWindowTitle(m_Title);
         auto* layout = new QGridLayout(&dialog);
         int row = 0;

@@ -108,6 +108,57 @@ TEST(EndToEndTest, ShowAllOnTheCommandLineSaysMaintenanceMode)
     EXPECT_EQ(state.value("line"), QStringLiteral("No Ostrelan device connected. Maintenance mode."));
 }
 
+// --- The test program's prompt command
+
+const QString NoPrompt = QStringLiteral("prompt\tnone");
+
+// Asks for the prompt until one is open or the time is up; the last answer.
+QString WaitForPrompt(EmulatedProgram& program, int timeoutMilliseconds = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QString prompt;
+    do
+    {
+        prompt = program.Command(QStringLiteral("prompt"), 2000).value(0);
+        if (!prompt.isEmpty() && prompt != NoPrompt)
+            break;
+        QThread::msleep(50);
+    } while (timer.elapsed() < timeoutMilliseconds && program.Process().state() == QProcess::Running);
+    return prompt;
+}
+
+// The main window is a dialog too, full of labels, but no prompt: a test can tell that no box came.
+TEST(PromptCommandTest, TheMainWindowAloneIsNoPrompt)
+{
+    UserFolders folders;
+    EmulatedProgram program(folders);
+    ASSERT_TRUE(program.Start({"--device", "pv3"}));
+    ASSERT_EQ(program.WaitForState([](const State& s) { return s.value("line") == "Serial number:"; }).value("line"),
+              QStringLiteral("Serial number:"));
+    EXPECT_EQ(program.Command(QStringLiteral("prompt")).value(0).toStdString(), NoPrompt.toStdString());
+    program.Command(QStringLiteral("quit"));
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+// A Bluetooth update whose first data report finds the device gone ends in the error dialog: its title, then the
+// texts it shows, the link's words rather than its markup.
+TEST(PromptCommandTest, TheErrorDialogAnswersItsTitleAndTexts)
+{
+    UserFolders folders;
+    EmulatedProgram program(folders);
+    ASSERT_TRUE(program.Start({"--device", "pv3"}));
+    ASSERT_EQ(program.WaitForState([](const State& s) { return s.value("line") == "Serial number:"; }).value("line"),
+              QStringLiteral("Serial number:"));
+    program.Command(QStringLiteral("fault disconnect 10"));
+    program.Command(QStringLiteral("update bluetooth 2000"));
+    EXPECT_EQ(WaitForPrompt(program).toStdString(),
+              "prompt\tUpdate Firmware\tAn error occurred while updating the device firmware:  An error occurred when "
+              "updating the device. Troubleshooting tips");
+    // The test program presses only message boxes' buttons, and the open dialog holds the window's close.
+    program.Kill();
+}
+
 // --- One instance per user
 
 TEST(SingleInstanceTest, ASecondStartRaisesTheFirstAndEndsWithoutAWindow)

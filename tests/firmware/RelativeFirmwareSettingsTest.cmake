@@ -1,7 +1,9 @@
 # Relative firmware settings keep their meaning when the build configures again by itself from the build folder: a
-# project that takes the settings as the program's configure does is configured from another folder, with the key
-# file and the image folder given relative to it; then an image is added and the build runs. The build folder holds a
-# different key under the same name, which must never be read. A key given as hex text stays hex text.
+# project that takes the settings and the images through the program's own functions is configured from another
+# folder, with the key file and the image folder given relative to it; then an image is added and the build runs, which
+# configures again only when the program's handling of the folder depends on it. The build folder holds a different
+# key under the same name, which must never be read. A key given as hex text stays hex text. A file that is no known
+# image is never taken.
 # cmake -DSOURCE_DIR=<project> -DWORK_DIR=<scratch folder> -DREADER=<the key reader configure built>
 #       -DTOOL=<ostrelan-firmware-image> -DGENERATOR=<generator> -DMAKE_PROGRAM=<its program>
 #       -P RelativeFirmwareSettingsTest.cmake
@@ -29,6 +31,7 @@ make_key(given-as-hex given_as_hex)
 file(COPY_FILE "${root}/mine-public.der" "${configured_from}/mine.pub")
 file(COPY_FILE "${root}/decoy-public.der" "${build}/mine.pub")
 file(WRITE "${configured_from}/images/bluetooth-helper.bin" "helper image")
+file(WRITE "${configured_from}/images/notes.txt" "no image")
 
 function(run what folder)
   execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${folder}"

@@ -15,8 +15,9 @@
 //         | delay <command> <ms>          (delay: every request of that command takes so long at the device)
 //   update bluetooth <bytes>             starts a Bluetooth module update from an image of that size straight
 //                                        through the device link (not through the Maintenance page)
-//   prompt                               prints "prompt<TAB>title<TAB>text" of the message box on screen (of an error
-//                                        dialog: the texts it shows, one after the other), or "prompt<TAB>none"
+//   prompt                               prints "prompt<TAB>title<TAB>text" of the message box on screen (of the error
+//                                        dialog: the texts it shows, one after the other), or "prompt<TAB>none" when
+//                                        neither is open (the main window alone, or a dialog that is no message)
 //   answer yes|no|ok|cancel              presses that button of the message box on screen
 //   minimize                             minimises the main window
 //   state                                prints "state" and the window's state as key=value fields, tab-separated
@@ -51,10 +52,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QWidget>
 
@@ -294,19 +295,30 @@ private:
         return box && box->isVisible() ? box : nullptr;
     }
 
+    // The error dialog is the program's task dialog, which carries this name (TaskDialog.cpp); any other dialog, the
+    // main window and a page's own dialogs among them, is no prompt.
+    static QDialog* OpenErrorDialog()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        return dialog && dialog->isVisible() && dialog->objectName() == QLatin1String("TaskDialog") ? dialog : nullptr;
+    }
+
     static std::string Prompt()
     {
         if (QMessageBox* box = OpenMessageBox())
             return ("prompt\t" + box->windowTitle() + u'\t' + box->text().replace(u'\n', u' ')).toStdString();
-        // An error dialog: a dialog of labels and buttons, no file dialog.
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || qobject_cast<QFileDialog*>(dialog))
+        QDialog* dialog = OpenErrorDialog();
+        if (!dialog)
             return "prompt\tnone";
+        // The texts as they show: a link's words, not its markup.
         QStringList texts;
         for (const QLabel* label : dialog->findChildren<QLabel*>())
         {
-            if (!label->text().isEmpty())
-                texts << label->text();
+            const QString text = label->text();
+            const bool rich = label->textFormat() == Qt::RichText ||
+                              (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+            if (!text.isEmpty())
+                texts << (rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text);
         }
         return ("prompt\t" + dialog->windowTitle() + u'\t' + texts.join(u' ').replace(u'\n', u' ')).toStdString();
     }

@@ -5,6 +5,7 @@
 #include "app/LoadSettingsDlg.h"
 #include "app/TextConversion.h"
 #include "device/ApplyConfiguration.h"
+#include "device/DeviceDiscovery.h"
 #include "device/DeviceState.h"
 #include "device/LiveData.h"
 #include "model/DeviceSettings.h"
@@ -37,6 +38,26 @@ QString CommandTitleOf(QString text)
 std::filesystem::path ToPath(const QString& path)
 {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// What the window lets the user do about new settings that a failed write left unwritten.
+enum class NextStep
+{
+    Apply,             // Apply is on and writes them
+    ConnectAndRepeat,  // the device has gone; once it is back, only the command writes them
+    None,
+};
+
+NextStep NextStepAfterFailedWrite(CAppPropertySheet* sheet)
+{
+    // By the system's list rather than the device state alone: a removal whose notification is still queued leaves
+    // the device identified and the pages marked until it is handled, a moment later, taking Apply away.
+    if (!IsDeviceListed().value_or(IsDeviceIdentified()))
+        return NextStep::ConnectAndRepeat;
+    CWnd* apply = sheet ? sheet->GetDlgItem(ID_APPLY_NOW) : nullptr;
+    if (apply && IsDeviceIdentified() && sheet->IsAnyPageModified() && apply->IsWindowEnabled())
+        return NextStep::Apply;
+    return NextStep::None;
 }
 
 }  // namespace
@@ -185,14 +206,17 @@ void CDevicePropertyPage::LoadSettings(const QString& path, bool askGroups)
         if (sheet)
             sheet->ShowUnwrittenSettings(e.ResetFirst());
         std::string message = e.what();
-        if (e.AnythingSent())
-            message += UnwrittenSettingsNote;
-        else
+        message += e.AnythingSent() ? UnwrittenSettingsNote : NothingWrittenNote;
+        switch (NextStepAfterFailedWrite(sheet))
         {
-            message += NothingWrittenNote;
-            // Without a device the pages are not marked, and there is no Apply to click.
-            if (sheet && sheet->IsAnyPageModified())
-                message += ApplyNewSettingsNote;
+        case NextStep::Apply:
+            message += e.AnythingSent() ? ApplyAllSettingsNote : ApplyNewSettingsNote;
+            break;
+        case NextStep::ConnectAndRepeat:
+            message += path.isEmpty() ? ConnectThenResetNote : ConnectThenImportNote;
+            break;
+        case NextStep::None:
+            break;
         }
         throw std::runtime_error(message);
     }

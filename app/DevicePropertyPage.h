@@ -44,7 +44,8 @@ public:
     // defaults) and writes the settings to the device. With askGroups the Import Settings dialog chooses the groups
     // (Cancel changes nothing). Throws the file's or the device's failure; after the device's, the pages show the
     // new settings and are marked modified (while a device is identified), so that Apply writes them, and the
-    // message says whether the device may hold part of them or is unchanged.
+    // message says whether the device may hold part of them or is unchanged, and then to click Apply when the
+    // window offers it, or to connect the device and repeat the command when the device has gone.
     void LoadSettings(const QString& path, bool askGroups);
     // Asks for a settings file and loads it; a failure is shown under the title "Import Settings".
     void ImportSettings(bool askGroups);
@@ -82,12 +83,17 @@ private:
 
 // Added to the message of an import or reset whose device write failed after reports had gone to the device: the
 // window shows the new settings, the device may hold only some of them.
-inline constexpr const char* UnwrittenSettingsNote =
-    "\n\nThe device may now hold only part of the new settings. Click Apply to write all of them to the device.";
+inline constexpr const char* UnwrittenSettingsNote = "\n\nThe device may now hold only part of the new settings.";
+// Follows UnwrittenSettingsNote when Apply is there to write the new settings that the window shows.
+inline constexpr const char* ApplyAllSettingsNote = " Click Apply to write all of them to the device.";
 // Added instead when the write sent nothing (the device had gone, or could not be opened).
 inline constexpr const char* NothingWrittenNote = "\n\nThe new settings were not written; the device is unchanged.";
 // Follows NothingWrittenNote when Apply is there to write the new settings that the window shows.
 inline constexpr const char* ApplyNewSettingsNote = " Click Apply to write them to the device.";
+// Follow either note, for an import or a reset, when the device has gone: it is read when it comes back, so Apply
+// cannot write the new settings then, and only the command can.
+inline constexpr const char* ConnectThenImportNote = " Connect the device, then import the settings again.";
+inline constexpr const char* ConnectThenResetNote = " Connect the device, then reset the settings again.";
 
 // Shows the exception's text in the main sheet's error dialog under the title.
 void ShowException(const QString& title, const std::exception& e);

@@ -2,7 +2,9 @@
 
 #include "platform/DeviceNotifications.h"
 #include "platform/DeviceVendorId.h"
+#include "platform/HidBackend.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -127,6 +129,16 @@ ConnectionState MatchInterfaceName(std::string_view interfaceName)
     if (StartsWithIgnoringCase(normalised, base + "#"))
         return ConnectionState::Loader;
     return ConnectionState::NotConnected;
+}
+
+std::optional<bool> IsDeviceListed()
+{
+    const auto interfaces = platform::GetHidBackend().EnumerateInterfaces();
+    if (!interfaces)
+        return std::nullopt;
+    return std::any_of(interfaces->begin(), interfaces->end(), [](const platform::HidInterfaceInfo& info) {
+        return MatchHardwareId(info.HardwareId).has_value();
+    });
 }
 
 void RegisterForDeviceNotifications(platform::WindowHandle window)

@@ -31,5 +31,9 @@ std::optional<HardwareIdMatch> MatchHardwareId(std::string_view hardwareId);
 // vendor collection, Loader for the single collection, NotConnected for anything else. Case is ignored.
 ConnectionState MatchInterfaceName(std::string_view interfaceName);
 
+// Whether the system lists an interface of the device (either form) at this moment; nothing when the list cannot be
+// had. A device that has gone is off the list before its removal notification reaches the main sheet.
+std::optional<bool> IsDeviceListed();
+
 // The window receives WM_DEVICECHANGE for every later arrival and removal of a HID interface, for as long as it exists.
 void RegisterForDeviceNotifications(platform::WindowHandle window);

@@ -118,4 +118,17 @@ TEST_F(DeviceLinkTest, ARegisteredWindowHearsOfArrivalsAndRemovals)
                          {DBT_DEVICEARRIVAL, ConnectionState::Loader}}));
 }
 
+TEST_F(DeviceLinkTest, TheDeviceIsListedInEitherFormFromItsArrivalToItsRemoval)
+{
+    EXPECT_EQ(IsDeviceListed(), false);
+    auto device = m_Backend.AddDevice(emulator::DeviceModel::PV3, emulator::Form::Loader);
+    EXPECT_EQ(IsDeviceListed(), true);
+    device->Unplug();
+    EXPECT_EQ(IsDeviceListed(), false) << "before any notification is handled";
+    device->Plug(emulator::Form::Application);
+    EXPECT_EQ(IsDeviceListed(), true);
+    m_Backend.FailEnumerations();
+    EXPECT_EQ(IsDeviceListed(), std::nullopt);
+}
+
 }  // namespace

@@ -310,7 +310,8 @@ TEST_F(MaintenancePageTest, ResetAsksForTheGroupsAndAFailedWriteIsShownUnderRese
     EXPECT_EQ(Shown()[1].Kind, ui::PromptKind::TaskDialog);
     EXPECT_EQ(Shown()[1].Caption, QStringLiteral("Reset"));
     // The groups were replaced: the pages show them and the device may hold some of them.
-    EXPECT_EQ(Shown()[1].Text, QString::fromUtf8(DeviceUpdateErrorText) + QString::fromUtf8(UnwrittenSettingsNote));
+    EXPECT_EQ(Shown()[1].Text, QString::fromUtf8(DeviceUpdateErrorText) + QString::fromUtf8(UnwrittenSettingsNote) +
+                                   QString::fromUtf8(ApplyAllSettingsNote));
 }
 
 TEST_F(MaintenancePageTest, ResetOfTheGeneralGroupWritesItsDefaultsToTheDevice)

@@ -1,7 +1,8 @@
 // An import or reset whose device write fails part-way: the pages show the settings that were being written and Apply
 // is on, the error says that the device may hold part of them, and one Apply makes the device hold exactly what the
 // same import or reset gives when nothing fails. A write that sends nothing (the device went while the command asked,
-// or cannot be opened) says that the device is unchanged, and offers Apply only when there is one.
+// or cannot be opened) says that the device is unchanged. Either message offers Apply only when the window does; when
+// the device has gone, before the write or during it, it says to connect the device and repeat the command.
 #include "app/DevicePropertyPage.h"
 #include "app/LoadSettingsDlg.h"
 #include "device/DeviceReport.h"
@@ -195,6 +196,31 @@ protected:
         EXPECT_FALSE(ApplyEnabled(sheet));
     }
 
+    // The removal handled: no device, no Apply, the General page alone. Back again, the device is read and its
+    // brightness shown, with nothing to apply.
+    void ExpectGoneThenReadWhenBack(CAppPropertySheet& sheet, emulator::EmulatedDevice& device, const QString& snapshot,
+                                    const QString& brightnessWhenBack)
+    {
+        EXPECT_TRUE(WaitUntil([&] {
+            return TextOf(sheet.m_GeneralPage, IDC_STATE_LINE).startsWith(QStringLiteral("No Ostrelan device connected."));
+        }));
+        EXPECT_FALSE(ApplyEnabled(sheet));
+        EXPECT_EQ(sheet.GetPageCount(), 1);
+        uitest::SaveSnapshot(sheet.GetWidget(), snapshot);
+
+        device.Plug(emulator::Form::Application);
+        WaitForDevice(sheet);
+        ASSERT_TRUE(sheet.SetActivePage(&sheet.m_GeneralPage));
+        EXPECT_EQ(TextOf(sheet.m_GeneralPage, IDC_BRIGHTNESS), brightnessWhenBack);
+        EXPECT_FALSE(ApplyEnabled(sheet));
+    }
+
+    // The note that follows the message's first note when the device has gone.
+    static QString ConnectThenRepeat(Command command)
+    {
+        return QString::fromUtf8(IsImport(command) ? ConnectThenImportNote : ConnectThenResetNote);
+    }
+
     static void ExpectSameSettings(const emulator::SettingsStore& written, const emulator::SettingsStore& expected)
     {
         EXPECT_EQ(HexBytes(written.Block), HexBytes(expected.Block));
@@ -223,8 +249,9 @@ TEST_P(UnwrittenSettingsTest, ThePagesShowTheNewSettingsAndOneApplyWritesThemAll
         ASSERT_EQ(ErrorsShown(), 1);
         const auto& error = m_Prompts.Prompts().back();
         EXPECT_EQ(error.Kind, ui::PromptKind::TaskDialog);
-        EXPECT_TRUE(error.Text.endsWith(QString::fromUtf8(UnwrittenSettingsNote))) << error.Text.toStdString();
-        EXPECT_GT(error.Text.size(), QString::fromUtf8(UnwrittenSettingsNote).size());
+        const QString notes = QString::fromUtf8(UnwrittenSettingsNote) + QString::fromUtf8(ApplyAllSettingsNote);
+        EXPECT_TRUE(error.Text.endsWith(notes)) << error.Text.toStdString();
+        EXPECT_GT(error.Text.size(), notes.size());
         EXPECT_NE(device->GetSettings(), expected) << "the fault stopped the write";
         ExpectNewSettingsShownThenApply(sheet, c.Run, QStringLiteral("unwritten-") + QString::fromLatin1(c.Name));
     });
@@ -273,23 +300,22 @@ void PrintTo(const UnreachedCase& c, std::ostream* out)
     *out << c.Name;
 }
 
+// The settings reports of a write, reset included.
+int SettingsWrites(emulator::EmulatedDevice& device)
+{
+    int writes = 0;
+    for (const emulator::LoggedTransfer& transfer : device.Log().Entries())
+    {
+        const std::uint8_t command = transfer.Command();
+        const bool settings = command == CmdResetSettings || command == CmdSettings || command == CmdVelocityCurve1 ||
+                              command == CmdVelocityCurve2 || command == CmdActionTable || command == CmdActionData;
+        writes += transfer.Kind == Transfer::SetFeature && settings ? 1 : 0;
+    }
+    return writes;
+}
+
 class NothingSentTest : public FailedWriteTest, public ::testing::WithParamInterface<UnreachedCase>
 {
-protected:
-    // The settings reports of a write, reset included.
-    static int SettingsWrites(emulator::EmulatedDevice& device)
-    {
-        int writes = 0;
-        for (const emulator::LoggedTransfer& transfer : device.Log().Entries())
-        {
-            const std::uint8_t command = transfer.Command();
-            const bool settings = command == CmdResetSettings || command == CmdSettings ||
-                                  command == CmdVelocityCurve1 || command == CmdVelocityCurve2 ||
-                                  command == CmdActionTable || command == CmdActionData;
-            writes += transfer.Kind == Transfer::SetFeature && settings ? 1 : 0;
-        }
-        return writes;
-    }
 };
 
 TEST_P(NothingSentTest, TheMessageSaysTheDeviceIsUnchanged)
@@ -329,17 +355,10 @@ TEST_P(NothingSentTest, TheMessageSaysTheDeviceIsUnchanged)
             ExpectNewSettingsShownThenApply(sheet, c.Run, QStringLiteral("unopened-") + QString::fromLatin1(c.Name));
             return;
         }
-        EXPECT_EQ(m_Prompts.Prompts().back().Text.toStdString(), error.toStdString());
-        EXPECT_FALSE(ApplyEnabled(sheet));
-        EXPECT_EQ(sheet.GetPageCount(), 1);
-        uitest::SaveSnapshot(sheet.GetWidget(), QStringLiteral("gone-") + QString::fromLatin1(c.Name));
-
-        // Back again, it shows what it holds, with nothing to apply.
-        device->Plug(emulator::Form::Application);
-        WaitForDevice(sheet);
-        ASSERT_TRUE(sheet.SetActivePage(&sheet.m_GeneralPage));
-        EXPECT_EQ(TextOf(sheet.m_GeneralPage, IDC_BRIGHTNESS), QStringLiteral("44"));
-        EXPECT_FALSE(ApplyEnabled(sheet));
+        EXPECT_EQ(m_Prompts.Prompts().back().Text.toStdString(), (error + ConnectThenRepeat(c.Run)).toStdString());
+        // Back again, it shows what it holds.
+        ExpectGoneThenReadWhenBack(sheet, *device, QStringLiteral("gone-") + QString::fromLatin1(c.Name),
+                                   QStringLiteral("44"));
     });
     ExpectSameSettings(device->GetSettings(), c.How == Unreached::CannotBeOpened ? expected : StartingStore());
 }
@@ -357,5 +376,60 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreachedCase{"MaintenanceResetCannotBeOpened", Command::MaintenanceReset,
                                     Unreached::CannotBeOpened}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The device takes the settings block of the write (after the reset report, for a reset) and leaves before it answers:
+// it may hold part of the new settings, and the window, which learns of the removal just after the failure, offers no
+// Apply.
+struct LeavingCase
+{
+    const char* Name;
+    Command Run;
+};
+
+void PrintTo(const LeavingCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class DeviceLeavesTest : public FailedWriteTest, public ::testing::WithParamInterface<LeavingCase>
+{
+};
+
+TEST_P(DeviceLeavesTest, TheMessageSaysThatTheDeviceMayHoldPartAndToConnectItAndRepeatTheCommand)
+{
+    const LeavingCase& c = GetParam();
+    auto device = AddDevice(DeviceModel::PV3);
+    device->SetSettings(StartingStore());
+    const QString file = WriteSettingsFile();
+
+    RunSheet([&](CAppPropertySheet& sheet) {
+        WaitForDevice(sheet);
+        device->Log().Clear();
+        device->Inject(Fault::Disconnect(CmdSettings));
+        Run(sheet, c.Run, file, true);
+
+        ASSERT_EQ(ErrorsShown(), 1);
+        EXPECT_EQ(m_Prompts.Prompts().back().Kind, ui::PromptKind::TaskDialog);
+        EXPECT_EQ(m_Prompts.Prompts().back().Text.toStdString(),
+                  (QStringLiteral("An error occurred when updating the device.\n\n"
+                                  "The device may now hold only part of the new settings.") +
+                   ConnectThenRepeat(c.Run))
+                      .toStdString());
+        EXPECT_GT(SettingsWrites(*device), 0);
+        EXPECT_NE(device->GetSettings(), StartingStore()) << "the settings block reached the device";
+        EXPECT_EQ(HexBytes(device->GetSettings().Table), HexBytes(StartingStore().Table)) << "the action table did not";
+
+        // Back again, it shows the part it holds.
+        ExpectGoneThenReadWhenBack(sheet, *device, QStringLiteral("left-") + QString::fromLatin1(c.Name),
+                                   IsImport(c.Run) ? QStringLiteral("12") : QString::number(DeviceSettings().Brightness));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, DeviceLeavesTest,
+                         ::testing::Values(LeavingCase{"GeneralImport", Command::GeneralImport},
+                                           LeavingCase{"GeneralReset", Command::GeneralReset},
+                                           LeavingCase{"MaintenanceImport", Command::MaintenanceImport},
+                                           LeavingCase{"MaintenanceReset", Command::MaintenanceReset}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -75,7 +75,7 @@ public:
     {
         // Qt may list the folder after the typed name while its view catches up; like Qt, take the first.
         const QStringList files = selectedFiles();
-        auto* nameBox = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* nameBox = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));  // Qt gives no other way to it
         // Nothing chosen, or ".." typed to go up: Qt's own steps.
         if (files.isEmpty() || (nameBox && nameBox->text() == QStringLiteral("..")))
             return QFileDialog::accept();

@@ -44,7 +44,8 @@ protected:
         ASSERT_TRUE(folder.mkpath(QStringLiteral("sub")));
         ASSERT_TRUE(folder.mkpath(QStringLiteral("fold.pelvoro")));
         ASSERT_TRUE(QFile::link(m_Folder.filePath(QStringLiteral("sub")), m_Folder.filePath(QStringLiteral("link"))));
-        for (const char* name : {"only.pelvoro", "backup", "backup.pelvoro", "sub/inner.pelvoro", "fold.pelvoro/inner.pelvoro"})
+        for (const char* name :
+             {"only.pelvoro", "backup", "backup.pelvoro", "sub/inner.pelvoro", "fold.pelvoro/inner.pelvoro"})
         {
             QFile file(m_Folder.filePath(QString::fromLatin1(name)));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));

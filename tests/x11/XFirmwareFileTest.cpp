@@ -19,8 +19,7 @@ protected:
         EXPECT_NE(window, 0u);
         EXPECT_TRUE(DeviceRead(program.WaitForState(DeviceRead)));
         // The Maintenance page is the last one: Ctrl+Page Up from the first wraps to it.
-        const QString last =
-            QString::number(program.State().value(QStringLiteral("pages")).split(u',').size() - 1);
+        const QString last = QString::number(program.State().value(QStringLiteral("pages")).split(u',').size() - 1);
         auto onTheLast = [&](const State& state) { return state.value(QStringLiteral("active")) == last; };
         m_Server.Focus(window);
         EXPECT_TRUE(m_Server.PressKeys(QStringLiteral("ctrl+Prior")));

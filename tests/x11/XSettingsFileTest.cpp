@@ -105,9 +105,8 @@ TEST_F(XSettingsFileTest, AFileTypedAfterAFolderIsImportedFromThatFolder)
     for (const char* name : {"sub", "other", "fold.pelvoro"})
         ASSERT_TRUE(folder.mkpath(QString::fromLatin1(name)));
     ASSERT_TRUE(QFile::link(files.filePath(QStringLiteral("other")), files.filePath(QStringLiteral("link"))));
-    for (const auto& [name, brightness] :
-         {std::pair{"sub/inner.pelvoro", "41"}, std::pair{"other/inner.pelvoro", "42"},
-          std::pair{"fold.pelvoro/inner.pelvoro", "43"}})
+    for (const auto& [name, brightness] : {std::pair{"sub/inner.pelvoro", "41"}, std::pair{"other/inner.pelvoro", "42"},
+                                           std::pair{"fold.pelvoro/inner.pelvoro", "43"}})
     {
         QFile file(files.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -134,9 +133,9 @@ TEST_F(XSettingsFileTest, AFileTypedAfterAFolderIsImportedFromThatFolder)
 
     for (const auto& c : cases)
     {
-        ASSERT_NO_FATAL_FAILURE(ChooseInFolderInFileDialog(
-            window, pid, QStringLiteral("alt+i"), c.Folder, QStringLiteral("inner.pelvoro"),
-            &c == cases ? QStringLiteral("x11-import-folder-entered") : QString()))
+        ASSERT_NO_FATAL_FAILURE(
+            ChooseInFolderInFileDialog(window, pid, QStringLiteral("alt+i"), c.Folder, QStringLiteral("inner.pelvoro"),
+                                       &c == cases ? QStringLiteral("x11-import-folder-entered") : QString()))
             << c.Folder.toStdString();
         Eventually([&] { return brightness() == c.Brightness; });
         EXPECT_EQ(brightness(), c.Brightness) << c.Folder.toStdString();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -38,7 +39,8 @@ QString WithDefaultExtension(const QString& path, const QString& defaultExtensio
 
 QString OpenedPath(const QString& path, const QString& defaultExtension)
 {
-    if (path.isEmpty() || QFileInfo::exists(path))
+    // A name ending in a dot says it has no extension.
+    if (path.isEmpty() || path.endsWith(u'.') || QFileInfo::exists(path))
         return path;
     return WithDefaultExtension(path, defaultExtension);
 }
@@ -52,7 +54,8 @@ namespace
 // own must-exist check cannot be used either: it tests the name box's text, which Qt does not rewrite while the box
 // has the focus, and it greys Open for a name that exists only with the extension. So an open dialog with a default
 // extension lets Qt take any name and checks the name it will return itself: exactly the file chosen when that
-// exists, else the name with the extension. Without a default extension Qt's check stays.
+// exists, else the name with the extension. Without a default extension Qt's check stays. A folder, under either
+// name, is entered as Qt's must-exist dialog enters one: with the name box emptied for the file's name.
 class OpenFileDialog : public QFileDialog
 {
 public:
@@ -72,15 +75,25 @@ public:
     {
         // Qt may list the folder after the typed name while its view catches up; like Qt, take the first.
         const QStringList files = selectedFiles();
-        if (files.isEmpty())
+        auto* nameBox = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));  // Qt gives no other way to it
+        // Nothing chosen, or ".." typed to go up: Qt's own steps.
+        if (files.isEmpty() || (nameBox && nameBox->text() == QStringLiteral("..")))
             return QFileDialog::accept();
         const QString opened = ui::OpenedPath(files.front(), m_DefaultExtension);
-        if (m_ChecksExistence && !QFileInfo::exists(opened))
+        const QFileInfo info(opened);
+        if (info.isDir())
+        {
+            setDirectory(info.absoluteFilePath());
+            if (nameBox)
+                nameBox->clear();
+            return;
+        }
+        if (m_ChecksExistence && !info.exists())
         {
             // Qt's own words for a missing file, for the name the dialog would have opened.
             QMessageBox::warning(this, windowTitle(),
                                  tr("%1\nFile not found.\nPlease verify the correct file name was given.")
-                                     .arg(QFileInfo(opened).fileName()));
+                                     .arg(info.fileName()));
             return;
         }
         m_ChosenPath = opened;

@@ -41,7 +41,7 @@ namespace ui
 QString FileFilterToQt(const QString& filter);
 // A save dialog's name: the default extension added when the name has none.
 QString WithDefaultExtension(const QString& path, const QString& defaultExtension);
-// An open dialog's name: exactly the file chosen when it exists; else as a save dialog's name, so that "backup" finds
-// "backup.pelvoro".
+// An open dialog's name: exactly the file chosen when it exists or its name ends in a dot; else as a save dialog's
+// name, so that "backup" finds "backup.pelvoro".
 QString OpenedPath(const QString& path, const QString& defaultExtension);
 }  // namespace ui

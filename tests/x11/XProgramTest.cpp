@@ -154,3 +154,45 @@ void XProgramTest::ChooseInFileDialog(XWindow window, long pid, const QString& k
     }
     ASSERT_FALSE(m_Server.Viewable(*dialog)) << "the file dialog did not take the name";
 }
+
+void XProgramTest::ChooseInFolderInFileDialog(XWindow window, long pid, const QString& keys, const QString& folder,
+                                              const QString& name, const QString& screenshot)
+{
+    m_Server.WatchMaps();
+    m_Server.Focus(window);
+    ASSERT_TRUE(m_Server.PressKeys(keys));
+    const std::optional<XWindow> dialog = WaitForNewWindow(pid);
+    ASSERT_TRUE(dialog) << "no file dialog";
+    // Keys typed before the dialog has the focus go nowhere: the folder's name is typed again (over whatever the box
+    // holds) until the dialog shows much more than its text cursor's blink changed.
+    const QImage untouched = SettledImage(*dialog);
+    auto changed = [&](const QImage& now) {
+        if (now.size() != untouched.size())
+            return true;
+        int pixels = 0;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                pixels += now.pixel(x, y) != untouched.pixel(x, y);
+        return pixels > 200;
+    };
+    bool taken = false;
+    for (int attempt = 0; attempt < 3 && !taken; ++attempt)
+    {
+        m_Server.Focus(*dialog);
+        QThread::msleep(200);
+        ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("ctrl+a")));
+        ASSERT_TRUE(m_Server.TypeText(folder));
+        QThread::msleep(300);  // the name box's completion settles
+        ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("Return")));
+        QThread::msleep(300);
+        ASSERT_TRUE(m_Server.Viewable(*dialog)) << "the file dialog closed on the folder";
+        taken = changed(SettledImage(*dialog));
+    }
+    ASSERT_TRUE(taken) << "the file dialog did not take the folder's name";
+    if (!screenshot.isEmpty())
+        SaveScreenshot(screenshot);
+    ASSERT_TRUE(m_Server.TypeText(name));
+    QThread::msleep(300);
+    ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("Return")));
+    ASSERT_TRUE(Eventually([&] { return !m_Server.Viewable(*dialog); })) << "the file dialog did not take the file";
+}

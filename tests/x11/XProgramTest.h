@@ -50,6 +50,11 @@ protected:
     void ChooseInFileDialog(XWindow window, long pid, const QString& keys, const QString& name);
     // The same through the General page's "&Import Settings...".
     void ChooseInImportDialog(XWindow window, long pid, const QString& path);
+    // Presses the keys in the window, types the folder's name and Return into the file dialog that opens, then the
+    // file's name and Return as the user goes on typing, without clearing the name box first; a failed assertion when
+    // the dialog closes on the folder or does not take the file. The dialog inside the folder goes to screenshot.
+    void ChooseInFolderInFileDialog(XWindow window, long pid, const QString& keys, const QString& folder,
+                                    const QString& name, const QString& screenshot = QString());
 
     UserFolders m_Folders;
     XServer m_Server;

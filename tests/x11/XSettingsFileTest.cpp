@@ -95,6 +95,55 @@ TEST_F(XSettingsFileTest, ANameTypedWithoutItsExtensionImportsTheFileWithIt)
     EXPECT_EQ(program.WaitForExit(), 0);
 }
 
+// A folder typed with Return is entered with the name box emptied, so the file name typed next imports the file in
+// it: a folder in the dialog's folder, a symbolic link to one as a whole path, and a folder that the name takes only
+// with the extension. None is ever taken as the file.
+TEST_F(XSettingsFileTest, AFileTypedAfterAFolderIsImportedFromThatFolder)
+{
+    QTemporaryDir files;
+    QDir folder(files.path());
+    for (const char* name : {"sub", "other", "fold.pelvoro"})
+        ASSERT_TRUE(folder.mkpath(QString::fromLatin1(name)));
+    ASSERT_TRUE(QFile::link(files.filePath(QStringLiteral("other")), files.filePath(QStringLiteral("link"))));
+    for (const auto& [name, brightness] : {std::pair{"sub/inner.pelvoro", "41"}, std::pair{"other/inner.pelvoro", "42"},
+                                           std::pair{"fold.pelvoro/inner.pelvoro", "43"}})
+    {
+        QFile file(files.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(R"({"Brightness": "%1"})").arg(QString::fromLatin1(brightness)).toUtf8());
+    }
+    const struct
+    {
+        QString Folder;
+        QString Brightness;
+    } cases[] = {
+        {QStringLiteral("sub"), QStringLiteral("41")},  // the dialog opens in the program's folder
+        {files.filePath(QStringLiteral("link")), QStringLiteral("42")},
+        {files.filePath(QStringLiteral("fold")), QStringLiteral("43")},
+    };
+
+    EmulatedProgram program(m_Folders);
+    program.Process().setWorkingDirectory(files.path());
+    const XWindow window = StartEmulated(program, {"--device", "pv3"});
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(DeviceRead(program.WaitForState(DeviceRead)));
+    const long pid = program.Process().processId();
+    auto brightness = [&] { return program.Command(QStringLiteral("setting Brightness")).value(0).section(u'\t', 1); };
+    ASSERT_NE(brightness(), cases[0].Brightness);
+
+    for (const auto& c : cases)
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            ChooseInFolderInFileDialog(window, pid, QStringLiteral("alt+i"), c.Folder, QStringLiteral("inner.pelvoro"),
+                                       &c == cases ? QStringLiteral("x11-import-folder-entered") : QString()))
+            << c.Folder.toStdString();
+        Eventually([&] { return brightness() == c.Brightness; });
+        EXPECT_EQ(brightness(), c.Brightness) << c.Folder.toStdString();
+    }
+    program.Command(QStringLiteral("quit"));
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
 // A settings log copy that cannot be written, as the program shows it when the device has been read.
 TEST_F(XSettingsFileTest, ALogCopyThatCannotBeWrittenIsExplainedInTheRealWindow)
 {

@@ -1,10 +1,12 @@
 #include "platform/InstanceLock.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,8 +20,8 @@ namespace platform
 namespace
 {
 
-// A hint longer than this is not one of ours.
-constexpr std::size_t HintLimit = 512;
+// A lock file longer than this is not one of ours.
+constexpr std::size_t HolderTextLimit = 512;
 
 std::string HostName()
 {
@@ -32,6 +34,121 @@ std::string HostName()
 bool SameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// At most `limit` bytes from the start of the open file.
+std::string ReadStart(int file, std::size_t limit)
+{
+    std::string text(limit, '\0');
+    std::size_t size = 0;
+    while (size < limit)
+    {
+        const ssize_t read = ::pread(file, text.data() + size, limit - size, off_t(size));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            break;
+        size += std::size_t(read);
+    }
+    text.resize(size);
+    return text;
+}
+
+std::string ReadStart(const std::string& path, std::size_t limit)
+{
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (file < 0)
+        return std::string();
+    std::string text = ReadStart(file, limit);
+    ::close(file);
+    return text;
+}
+
+// The id of this run of this machine's kernel; empty when unknown.
+std::string BootId()
+{
+    std::string id = ReadStart("/proc/sys/kernel/random/boot_id", 64);
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+        id.pop_back();
+    return id;
+}
+
+// When the process started, in clock ticks since boot (the 22nd field of /proc/<pid>/stat); empty when unknown.
+std::string StartTime(pid_t pid)
+{
+    const std::string stat = ReadStart("/proc/" + std::to_string(pid) + "/stat", 1024);
+    // The second field, the command in parentheses, may hold spaces and parentheses itself.
+    std::size_t at = stat.rfind(')');
+    if (at == std::string::npos)
+        return std::string();
+    ++at;
+    for (int field = 3;; ++field)
+    {
+        at = stat.find_first_not_of(' ', at);
+        if (at == std::string::npos)
+            return std::string();
+        const std::size_t end = std::min(stat.find(' ', at), stat.size());
+        if (field == 22)
+            return stat.substr(at, end - at);
+        at = end;
+    }
+}
+
+// What a lock file says of its holder; a field that the file does not give is empty.
+struct Holder
+{
+    pid_t Process = 0;
+    std::string Host;
+    std::string BootId;
+    std::string StartTime;
+};
+
+// Ours: process number, host, boot id, start time, a line each.
+std::string OwnHolderText()
+{
+    const pid_t self = ::getpid();
+    return std::to_string(self) + '\n' + HostName() + '\n' + BootId() + '\n' + StartTime(self) + '\n';
+}
+
+// Ours, or an earlier version's, which has five lines: process number, program name, host, machine id, boot id.
+Holder ParseHolder(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty())
+    {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    const auto line = [&lines](std::size_t index) {
+        return index < lines.size() ? std::string(lines[index]) : std::string();
+    };
+    Holder holder;
+    const std::string number = line(0);
+    pid_t process = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), process);
+    if (error == std::errc() && end == number.data() + number.size() && process > 0)
+        holder.Process = process;
+    const bool earlierVersion = lines.size() >= 5;
+    holder.Host = line(earlierVersion ? 2 : 1);
+    holder.BootId = line(earlierVersion ? 4 : 2);
+    holder.StartTime = earlierVersion ? std::string() : line(3);
+    return holder;
+}
+
+// Whether the holder runs now on this host. A process number given to another process since, after a restart or
+// not, is told apart by the boot id and the start time where the file gives them. The boot id names this machine's
+// running kernel whatever the host is called now; a holder that can only be matched by the host's name and names
+// another cannot be checked from here.
+bool RunsHere(const Holder& holder)
+{
+    if (holder.Process <= 0)
+        return false;
+    if (holder.BootId.empty() ? holder.Host != HostName() : holder.BootId != BootId())
+        return false;
+    if (::kill(holder.Process, 0) != 0 && errno != EPERM)
+        return false;
+    return holder.StartTime.empty() || holder.StartTime == StartTime(holder.Process);
 }
 
 }  // namespace
@@ -81,11 +198,11 @@ InstanceLock::State InstanceLock::TryLock()
 
 void InstanceLock::WriteHint()
 {
-    const std::string hint = std::to_string(::getpid()) + '\n' + HostName() + '\n';
+    const std::string text = OwnHolderText();
     if (::ftruncate(m_File, 0) != 0)
         return;
     // Only a hint: a short write leaves a file that names nobody.
-    [[maybe_unused]] const ssize_t written = ::pwrite(m_File, hint.data(), hint.size(), 0);
+    [[maybe_unused]] const ssize_t written = ::pwrite(m_File, text.data(), text.size(), 0);
 }
 
 void InstanceLock::Release()
@@ -102,31 +219,11 @@ pid_t InstanceLock::HolderHint() const
     const int file = ::open(m_Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
     if (file < 0)
         return 0;
-    std::array<char, HintLimit> buffer{};
-    const ssize_t size = ::read(file, buffer.data(), buffer.size());
+    const Holder holder = ParseHolder(ReadStart(file, HolderTextLimit));
     ::close(file);
-    if (size <= 0)
+    if (holder.Process == ::getpid() || !RunsHere(holder))
         return 0;
-
-    // "<pid>\n<host>\n"; a lock file of an earlier version has a line between them, so the host is the last line.
-    std::string_view text(buffer.data(), std::size_t(size));
-    while (!text.empty() && text.back() == '\n')
-        text.remove_suffix(1);
-    const std::size_t firstEnd = text.find('\n');
-    if (firstEnd == std::string_view::npos)
-        return 0;
-    const std::string_view number = text.substr(0, firstEnd);
-    const std::string_view host = text.substr(text.rfind('\n') + 1);
-    pid_t pid = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), pid);
-    if (error != std::errc() || end != number.data() + number.size() || pid <= 0 || pid == ::getpid())
-        return 0;
-    if (host != HostName())
-        return 0;
-    // A number reused since cannot be told from the holder; one that no process has is left out.
-    if (::kill(pid, 0) != 0 && errno != EPERM)
-        return 0;
-    return pid;
+    return holder.Process;
 }
 
 }  // namespace platform

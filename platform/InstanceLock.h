@@ -1,7 +1,7 @@
 // An exclusive lock on a file that only a living process can hold: the kernel's lock (flock) on the open file, kept
 // for as long as this object lives. The kernel drops it when the process ends, however it ends, so a file left behind
-// by a crash never counts as held, whatever it contains. The holder writes its process number and host into the
-// file; that is only a hint for messages about the holder, never what decides.
+// by a crash never counts as held, whatever it contains. The holder writes its process number, host, boot id and
+// start time into the file; that is only a hint for messages about the holder, never what decides.
 #pragma once
 
 #include <string>
@@ -31,7 +31,7 @@ public:
     // Removes the file and gives the lock up.
     void Release();
 
-    // The process the file names, when it runs on this host and is alive; 0 when that is not known.
+    // The process the file names, when it runs on this host and is not this one; 0 when that is not known.
     pid_t HolderHint() const;
 
 private:

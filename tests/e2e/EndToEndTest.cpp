@@ -17,6 +17,7 @@
 #include <mutex>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -234,9 +235,39 @@ TEST(SingleInstanceTest, AStartWhileTheFirstIsClosingWaitsForItAndShowsAWindow)
     EXPECT_EQ(second.Process().state(), QProcess::Running);
 }
 
-// A process that holds the lock as the program does (the kernel's lock on the file, its number and host in it) and
-// listens on the socket. Silent, it never answers and never ends; closing, it answers every request with "closing",
-// as the program does once its window has gone, until End().
+std::string ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+std::string BootId()
+{
+    return QString::fromStdString(ReadFile(QStringLiteral("/proc/sys/kernel/random/boot_id"))).trimmed().toStdString();
+}
+
+// The 22nd field of /proc/<pid>/stat, counted after the command's closing parenthesis.
+std::string StartTime(qint64 process)
+{
+    const std::string stat = ReadFile(QStringLiteral("/proc/%1/stat").arg(process));
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string field;
+    for (int number = 3; number <= 22 && fields >> field; ++number)
+    {
+    }
+    return field;
+}
+
+// What the program writes into the lock file it holds: process number, host, boot id, start time.
+std::string HolderText(qint64 process)
+{
+    return std::to_string(process) + '\n' + QSysInfo::machineHostName().toStdString() + '\n' + BootId() + '\n' +
+           StartTime(process) + '\n';
+}
+
+// A process that holds the lock as the program does (the kernel's lock on the file, the given text naming it in it)
+// and listens on the socket. Silent, it never answers and never ends; closing, it answers every request with
+// "closing", as the program does once its window has gone, until End().
 class HeldLock
 {
 public:
@@ -246,14 +277,13 @@ public:
         Closing,
     };
 
-    HeldLock(const QString& runtime, Answer answer)
+    HeldLock(const QString& runtime, Answer answer, const std::string& text)
         : m_LockPath(QFile::encodeName(QDir(runtime).filePath(QStringLiteral("Ostrelan.app.lock")))),
           m_SocketPath(QFile::encodeName(QDir(runtime).filePath(QStringLiteral("Ostrelan.app.socket"))))
     {
         m_Lock = ::open(m_LockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        const std::string hint = std::to_string(::getpid()) + '\n' + QSysInfo::machineHostName().toStdString() + '\n';
         m_Locked = m_Lock >= 0 && ::flock(m_Lock, LOCK_EX | LOCK_NB) == 0 &&
-                   ::write(m_Lock, hint.data(), hint.size()) == ssize_t(hint.size());
+                   ::write(m_Lock, text.data(), text.size()) == ssize_t(text.size());
         m_Socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -341,7 +371,7 @@ private:
 TEST(SingleInstanceTest, ThreeStartsWhileTheFirstIsClosingShowOneWindow)
 {
     UserFolders folders;
-    HeldLock first(folders.Runtime(), HeldLock::Answer::Closing);
+    HeldLock first(folders.Runtime(), HeldLock::Answer::Closing, HolderText(::getpid()));
     ASSERT_TRUE(first.Ready());
     EmulatedProgram second(folders);
     EmulatedProgram third(folders);
@@ -391,8 +421,10 @@ qint64 DeadProcess()
 struct LockFileCase
 {
     const char* Name;
-    // The file's bytes, given a process number that is gone and this host's name; null: a silent instance holds it.
+    // The file's bytes, given a process number that is gone and this host's name.
     std::string (*Content)(qint64 deadProcess, const std::string& host);
+    // Else the text with which this test's process holds the file and listens without ever answering.
+    std::string (*HeldBySilentProcess)() = nullptr;
 };
 
 void PrintTo(const LockFileCase& c, std::ostream* out)
@@ -421,7 +453,7 @@ TEST_P(LockFileTest, OnlyALivingHolderThatDoesNotAnswerBlocksAStart)
     }
     else
     {
-        silent = std::make_unique<HeldLock>(folders.Runtime(), HeldLock::Answer::None);
+        silent = std::make_unique<HeldLock>(folders.Runtime(), HeldLock::Answer::None, c.HeldBySilentProcess());
         ASSERT_TRUE(silent->Ready());
     }
 
@@ -476,7 +508,14 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         LockFileCase{"OnlyANumber", [](qint64 dead, const std::string&) { return std::to_string(dead); }},
         LockFileCase{"Garbage", [](qint64, const std::string&) { return std::string("\x01\xff not a lock\n\n-7\n"); }},
-        LockFileCase{"HeldByALivingProcessThatDoesNotAnswer", nullptr}),
+        LockFileCase{"HeldByALivingProcessThatDoesNotAnswer", nullptr, [] { return HolderText(::getpid()); }},
+        // Process number, program name, host, machine id, boot id.
+        LockFileCase{"HeldByAnEarlierVersionThatDoesNotAnswer", nullptr,
+                     [] {
+                         return std::to_string(::getpid()) + "\nostrelan\n" +
+                                QSysInfo::machineHostName().toStdString() + "\n3d1219c7c4c5404aaa1f6d2a48adfda4\n" +
+                                BootId() + '\n';
+                     }}),
     [](const ::testing::TestParamInfo<LockFileCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

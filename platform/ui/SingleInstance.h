@@ -2,8 +2,9 @@
 // which only the user can enter). A later start finds the lock held and asks the running instance over the socket to
 // raise its window; the running one answers whether it did. One that is closing (it holds the lock until its workers
 // have ended) answers that it is closing, or no longer listens: the later start then keeps asking whoever holds the
-// lock, within a bound, and runs once it has the lock itself. The lock is the kernel's lock on the file, which only a
-// living process holds: a lock file left by an instance that crashed never blocks a start, whatever it contains.
+// lock, within a bound, and runs once it has the lock itself. Only a living process holds the lock (the kernel's lock
+// on the file, or, where the file system refuses those, the file itself while its holder runs on this host): a lock
+// file left by an instance that crashed never blocks a start.
 #pragma once
 
 #include <QString>
@@ -31,7 +32,8 @@ public:
         AlreadyRunning,  // another process holds it and has raised its window
         NotAnswering,    // another process holds it and neither raised its window nor ended within the wait
                          // (HolderProcess() names it when that is known)
-        Failed,          // no lock could be made (no usable folder): go on as if alone
+        Failed,          // no lock could be made (no usable folder, or neither locks nor links in it): go on as
+                         // if alone
     };
 
     // name: the lock's and socket's name, e.g. "Ostrelan.app".

@@ -17,9 +17,11 @@
 #include <mutex>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -161,16 +163,48 @@ TEST(PromptCommandTest, TheErrorDialogAnswersItsTitleAndTexts)
 
 // --- One instance per user
 
-TEST(SingleInstanceTest, ASecondStartRaisesTheFirstAndEndsWithoutAWindow)
+// How the runtime folder's file system takes the kernel's file locks. Where it refuses them, as NFS without a lock
+// daemon does, a library loaded ahead of the program's makes each of its flock calls fail so.
+enum class FileLocks
+{
+    Work,
+    Refused,
+};
+
+std::string FileLocksName(FileLocks locks)
+{
+    return locks == FileLocks::Refused ? "FileLocksRefused" : "FileLocksWork";
+}
+
+void MeetFileLocks(EmulatedProgram& program, FileLocks locks)
+{
+    if (locks == FileLocks::Work)
+        return;
+    QProcessEnvironment environment = program.Process().processEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(OSTRELAN_REFUSE_FILE_LOCKS));
+    // A sanitized program would want its runtime loaded first.
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (sanitizer.isEmpty() ? QString() : sanitizer + u':') + QStringLiteral("verify_asan_link_order=0"));
+    program.Process().setProcessEnvironment(environment);
+}
+
+class OneInstanceTest : public ::testing::TestWithParam<FileLocks>
+{
+};
+
+TEST_P(OneInstanceTest, ASecondStartRaisesTheFirstAndEndsWithoutAWindow)
 {
     UserFolders folders;
     EmulatedProgram first(folders);
+    MeetFileLocks(first, GetParam());
     ASSERT_TRUE(first.Start({}));
     ASSERT_TRUE(Shown(first.WaitForState(Shown)));
     first.Command(QStringLiteral("minimize"));
     ASSERT_EQ(first.State().value("minimized"), QStringLiteral("1"));
 
     EmulatedProgram second(folders);
+    MeetFileLocks(second, GetParam());
     ASSERT_TRUE(second.Start({"--device", "pv3"}));
     EXPECT_EQ(second.WaitForExit(), 0);
 
@@ -179,11 +213,12 @@ TEST(SingleInstanceTest, ASecondStartRaisesTheFirstAndEndsWithoutAWindow)
     EXPECT_TRUE(Shown(state));
 }
 
-TEST(SingleInstanceTest, ALockLeftByACrashedInstanceDoesNotBlockTheNextStart)
+TEST_P(OneInstanceTest, ALockLeftByACrashedInstanceDoesNotBlockTheNextStart)
 {
     UserFolders folders;
     {
         EmulatedProgram crashed(folders);
+        MeetFileLocks(crashed, GetParam());
         ASSERT_TRUE(crashed.Start({}));
         ASSERT_TRUE(Shown(crashed.WaitForState(Shown)));
         crashed.Kill();
@@ -191,9 +226,20 @@ TEST(SingleInstanceTest, ALockLeftByACrashedInstanceDoesNotBlockTheNextStart)
     ASSERT_TRUE(QFileInfo::exists(QDir(folders.Runtime()).filePath(QStringLiteral("Ostrelan.app.lock"))));
 
     EmulatedProgram next(folders);
+    MeetFileLocks(next, GetParam());
     ASSERT_TRUE(next.Start({}));
     EXPECT_TRUE(Shown(next.WaitForState(Shown)));
+
+    // It holds the lock now: a start after it raises its window and ends.
+    EmulatedProgram later(folders);
+    MeetFileLocks(later, GetParam());
+    ASSERT_TRUE(later.Start({}));
+    EXPECT_EQ(later.WaitForExit(), 0);
+    EXPECT_TRUE(Shown(next.State()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, OneInstanceTest, ::testing::Values(FileLocks::Work, FileLocks::Refused),
+                         [](const ::testing::TestParamInfo<FileLocks>& info) { return FileLocksName(info.param); });
 
 // Logout and a termination signal take the same road: the update is stopped as at any exit, nothing is asked (a
 // question would hold the exit), and the program ends cleanly within the stop's bound.
@@ -285,9 +331,39 @@ TEST(SingleInstanceTest, AStartWhileTheFirstIsClosingWaitsForItAndShowsAWindow)
     EXPECT_EQ(second.Process().state(), QProcess::Running);
 }
 
-// A process that holds the lock as the program does (the kernel's lock on the file, its number and host in it) and
-// listens on the socket. Silent, it never answers and never ends; closing, it answers every request with "closing",
-// as the program does once its window has gone, until End().
+std::string ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+std::string BootId()
+{
+    return QString::fromStdString(ReadFile(QStringLiteral("/proc/sys/kernel/random/boot_id"))).trimmed().toStdString();
+}
+
+// The 22nd field of /proc/<pid>/stat, counted after the command's closing parenthesis.
+std::string StartTime(qint64 process)
+{
+    const std::string stat = ReadFile(QStringLiteral("/proc/%1/stat").arg(process));
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string field;
+    for (int number = 3; number <= 22 && fields >> field; ++number)
+    {
+    }
+    return field;
+}
+
+// What the program writes into the lock file it holds: process number, host, boot id, start time.
+std::string HolderText(qint64 process)
+{
+    return std::to_string(process) + '\n' + QSysInfo::machineHostName().toStdString() + '\n' + BootId() + '\n' +
+           StartTime(process) + '\n';
+}
+
+// A process that holds the lock as the program does (the kernel's lock on the file, the given text naming it in it)
+// and listens on the socket. Silent, it never answers and never ends; closing, it answers every request with
+// "closing", as the program does once its window has gone, until End().
 class HeldLock
 {
 public:
@@ -297,14 +373,13 @@ public:
         Closing,
     };
 
-    HeldLock(const QString& runtime, Answer answer)
+    HeldLock(const QString& runtime, Answer answer, const std::string& text)
         : m_LockPath(QFile::encodeName(QDir(runtime).filePath(QStringLiteral("Ostrelan.app.lock")))),
           m_SocketPath(QFile::encodeName(QDir(runtime).filePath(QStringLiteral("Ostrelan.app.socket"))))
     {
         m_Lock = ::open(m_LockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        const std::string hint = std::to_string(::getpid()) + '\n' + QSysInfo::machineHostName().toStdString() + '\n';
         m_Locked = m_Lock >= 0 && ::flock(m_Lock, LOCK_EX | LOCK_NB) == 0 &&
-                   ::write(m_Lock, hint.data(), hint.size()) == ssize_t(hint.size());
+                   ::write(m_Lock, text.data(), text.size()) == ssize_t(text.size());
         m_Socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -392,7 +467,7 @@ private:
 TEST(SingleInstanceTest, ThreeStartsWhileTheFirstIsClosingShowOneWindow)
 {
     UserFolders folders;
-    HeldLock first(folders.Runtime(), HeldLock::Answer::Closing);
+    HeldLock first(folders.Runtime(), HeldLock::Answer::Closing, HolderText(::getpid()));
     ASSERT_TRUE(first.Ready());
     EmulatedProgram second(folders);
     EmulatedProgram third(folders);
@@ -437,13 +512,23 @@ qint64 DeadProcess()
     return pid;
 }
 
-// What the lock file holds when the program starts. Only a living holder of the kernel's lock blocks a start: every
-// file that nobody holds, whatever it contains, lets the start show its window at once.
+// What the lock file holds when the program starts. Only a living holder blocks a start: every file that no process
+// holds, or whose holder no longer runs, whatever it contains, lets the start show its window at once and take the
+// lock. Where file locks work, the kernel's lock tells; where they are refused, the file's text.
+struct Facts
+{
+    qint64 Living;  // this test's process
+    qint64 Dead;
+    std::string Host;
+    std::string BootId;
+};
+
 struct LockFileCase
 {
     const char* Name;
-    // The file's bytes, given a process number that is gone and this host's name; null: a silent instance holds it.
-    std::string (*Content)(qint64 deadProcess, const std::string& host);
+    std::string (*Content)(const Facts& facts);
+    // This test's process holds the file, with the kernel's lock where it can, and listens without ever answering.
+    bool HeldBySilentProcess;
 };
 
 void PrintTo(const LockFileCase& c, std::ostream* out)
@@ -451,42 +536,48 @@ void PrintTo(const LockFileCase& c, std::ostream* out)
     *out << c.Name;
 }
 
-class LockFileTest : public ::testing::TestWithParam<LockFileCase>
+class LockFileTest : public ::testing::TestWithParam<std::tuple<LockFileCase, FileLocks>>
 {
 };
 
 TEST_P(LockFileTest, OnlyALivingHolderThatDoesNotAnswerBlocksAStart)
 {
-    const LockFileCase& c = GetParam();
+    const auto& [c, locks] = GetParam();
     UserFolders folders;
+    const Facts facts{::getpid(), DeadProcess(), QSysInfo::machineHostName().toStdString(), BootId()};
+    ASSERT_GT(facts.Dead, 0);
+    const std::string content = c.Content(facts);
     std::unique_ptr<HeldLock> silent;
-    if (c.Content)
+    if (!c.HeldBySilentProcess)
     {
-        const qint64 dead = DeadProcess();
-        ASSERT_GT(dead, 0);
         QFile file(QDir(folders.Runtime()).filePath(QStringLiteral("Ostrelan.app.lock")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const std::string content = c.Content(dead, QSysInfo::machineHostName().toStdString());
         ASSERT_EQ(file.write(content.data(), qint64(content.size())), qint64(content.size()));
         file.close();
     }
     else
     {
-        silent = std::make_unique<HeldLock>(folders.Runtime(), HeldLock::Answer::None);
+        silent = std::make_unique<HeldLock>(folders.Runtime(), HeldLock::Answer::None, content);
         ASSERT_TRUE(silent->Ready());
     }
 
     EmulatedProgram program(folders);
+    MeetFileLocks(program, locks);
     program.Process().setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer timer;
     timer.start();
-    if (c.Content)
+    if (!c.HeldBySilentProcess)
     {
         // A start that waits for the lock waits 15 s and then gives the message instead of a window; the window must
         // come sooner. (Unloaded it comes within half a second; a sanitized build on a busy machine has taken 7 s.)
         ASSERT_TRUE(program.Start({}));
         EXPECT_TRUE(Shown(program.WaitForState(Shown, 10000))) << "the start waited for a lock that nobody holds";
         EXPECT_LT(timer.elapsed(), 15000);
+        // It holds the lock now: a start after it raises its window and ends.
+        EmulatedProgram later(folders);
+        MeetFileLocks(later, locks);
+        ASSERT_TRUE(later.Start({}));
+        EXPECT_EQ(later.WaitForExit(), 0) << "the start that went past the file took no lock";
         return;
     }
 
@@ -517,17 +608,28 @@ TEST_P(LockFileTest, OnlyALivingHolderThatDoesNotAnswerBlocksAStart)
 
 INSTANTIATE_TEST_SUITE_P(
     Contents, LockFileTest,
-    ::testing::Values(
-        LockFileCase{"Empty", [](qint64, const std::string&) { return std::string(); }},
-        LockFileCase{"DeadProcessOnThisHost",
-                     [](qint64 dead, const std::string& host) { return std::to_string(dead) + "\n" + host + "\n"; }},
-        LockFileCase{"DeadProcessOnAnotherHost",
-                     [](qint64 dead, const std::string&) {
-                         return std::to_string(dead) + "\nostrelan\nrenamed-host.invalid\n";
-                     }},
-        LockFileCase{"OnlyANumber", [](qint64 dead, const std::string&) { return std::to_string(dead); }},
-        LockFileCase{"Garbage", [](qint64, const std::string&) { return std::string("\x01\xff not a lock\n\n-7\n"); }},
-        LockFileCase{"HeldByALivingProcessThatDoesNotAnswer", nullptr}),
-    [](const ::testing::TestParamInfo<LockFileCase>& info) { return std::string(info.param.Name); });
+    ::testing::Combine(
+        ::testing::Values(
+            LockFileCase{"Empty", [](const Facts&) { return std::string(); }, false},
+            LockFileCase{"DeadProcessOnThisHost",
+                         [](const Facts& f) { return std::to_string(f.Dead) + "\n" + f.Host + "\n"; }, false},
+            LockFileCase{"DeadProcessOnAnotherHost",
+                         [](const Facts& f) { return std::to_string(f.Dead) + "\nostrelan\nrenamed-host.invalid\n"; },
+                         false},
+            LockFileCase{"OnlyANumber", [](const Facts& f) { return std::to_string(f.Dead); }, false},
+            LockFileCase{"Garbage", [](const Facts&) { return std::string("\x01\xff not a lock\n\n-7\n"); }, false},
+            LockFileCase{"HeldByALivingProcessThatDoesNotAnswer",
+                         [](const Facts& f) { return HolderText(f.Living); }, true},
+            // Process number, program name, host, machine id, boot id.
+            LockFileCase{"HeldByAnEarlierVersionThatDoesNotAnswer",
+                         [](const Facts& f) {
+                             return std::to_string(f.Living) + "\nostrelan\n" + f.Host +
+                                    "\n3d1219c7c4c5404aaa1f6d2a48adfda4\n" + f.BootId + '\n';
+                         },
+                         true}),
+        ::testing::Values(FileLocks::Work, FileLocks::Refused)),
+    [](const ::testing::TestParamInfo<std::tuple<LockFileCase, FileLocks>>& info) {
+        return std::string(std::get<0>(info.param).Name) + '_' + FileLocksName(std::get<1>(info.param));
+    });
 
 }  // namespace

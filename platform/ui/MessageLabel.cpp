@@ -295,15 +295,18 @@ void UseMessageLabel(QMessageBox& box)
         return;
     auto* label = new MessageLabel(box.text(), &box);
     label->setObjectName(QStringLiteral("message"));
-    if (QLayoutItem* replaced = box.layout()->replaceWidget(own, label))
-    {
-        delete replaced;
-        own->hide();
-    }
-    else
+    QLayoutItem* replaced = box.layout()->replaceWidget(own, label);
+    if (!replaced)
     {
         delete label;
+        return;
     }
+    delete replaced;
+    // A screen reader reads a window's children in their order and passes over the windows among them: the message
+    // takes the own label's place, before the buttons, and the own label becomes a window that is never shown.
+    label->stackUnder(own);
+    own->hide();
+    own->setWindowFlags(own->windowFlags() | Qt::Window);
 }
 
 }  // namespace ui

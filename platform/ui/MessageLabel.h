@@ -61,7 +61,8 @@ private:
     std::pair<int, int> m_Word{-1, -1};
 };
 
-// A message label in place of the box's own, before the box is shown.
+// A message label in place of the box's own, before the box is shown. The box's own label stays (the box keeps using
+// it) but is out of its layout, out of sight and out of what a screen reader reads.
 void UseMessageLabel(QMessageBox& box);
 
 }  // namespace ui

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -154,6 +155,9 @@ void XServer::Stop()
 {
     if (m_Display)
     {
+        if (m_Requestor)
+            XDestroyWindow(m_Display, m_Requestor);
+        m_Requestor = 0;
         XCloseDisplay(m_Display);
         m_Display = nullptr;
     }
@@ -370,6 +374,22 @@ void XServer::Click(const QPoint& point, int button)
     Sync();
 }
 
+void XServer::Drag(const QPoint& from, const QPoint& to, int button)
+{
+    constexpr int Steps = 8;
+    XTestFakeMotionEvent(m_Display, DefaultScreen(m_Display), from.x(), from.y(), CurrentTime);
+    XTestFakeButtonEvent(m_Display, unsigned(button), True, CurrentTime);
+    Sync();
+    for (int step = 1; step <= Steps; ++step)
+    {
+        const QPoint at = from + (to - from) * step / Steps;
+        XTestFakeMotionEvent(m_Display, DefaultScreen(m_Display), at.x(), at.y(), CurrentTime);
+        Sync();
+    }
+    XTestFakeButtonEvent(m_Display, unsigned(button), False, CurrentTime);
+    Sync();
+}
+
 void XServer::Focus(XWindow window)
 {
     XSetInputFocus(m_Display, window, RevertToPointerRoot, CurrentTime);
@@ -405,6 +425,48 @@ QImage XServer::Screenshot()
                    .copy();
     XDestroyImage(image);
     return copy;
+}
+
+std::optional<QString> XServer::SelectionText(const char* selection, int timeoutMilliseconds)
+{
+    if (!m_Requestor)
+        m_Requestor = XCreateSimpleWindow(m_Display, DefaultRootWindow(m_Display), 0, 0, 1, 1, 0, 0, 0);
+    const ::Atom utf8 = Intern("UTF8_STRING");
+    const ::Atom property = Intern("OSTRELAN_TEST_SELECTION");
+    XDeleteProperty(m_Display, m_Requestor, property);
+    XConvertSelection(m_Display, Intern(selection), utf8, property, m_Requestor, CurrentTime);
+    Sync();
+
+    // Only the answer is taken from the queue: the map events a test watches stay there.
+    XEvent event{};
+    QElapsedTimer timer;
+    timer.start();
+    while (!XCheckTypedWindowEvent(m_Display, m_Requestor, SelectionNotify, &event))
+    {
+        const int left = timeoutMilliseconds - int(timer.elapsed());
+        if (left <= 0)
+            return std::nullopt;
+        pollfd wait{ConnectionNumber(m_Display), POLLIN, 0};
+        ::poll(&wait, 1, std::min(left, 50));
+        XEventsQueued(m_Display, QueuedAfterReading);
+    }
+    if (event.xselection.property == None)
+        return std::nullopt;
+
+    ::Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<QString> text;
+    if (XGetWindowProperty(m_Display, m_Requestor, property, 0, 1 << 16, True, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success &&
+        data)
+    {
+        if (type == utf8 && format == 8)
+            text = QString::fromUtf8(reinterpret_cast<const char*>(data), int(count));
+        XFree(data);
+    }
+    return text;
 }
 
 QString SnapshotPath(const QString& name)

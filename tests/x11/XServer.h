@@ -59,6 +59,8 @@ public:
     bool TypeText(const QString& text);
     // Moves the pointer to the point on the screen and clicks the button there.
     void Click(const QPoint& point, int button = 1);
+    // Presses the button at one point, moves the pointer with it held to the other in a few steps, and releases it.
+    void Drag(const QPoint& from, const QPoint& to, int button = 1);
     // Gives the window the keyboard focus, as a window manager would on a click into it (none runs here).
     void Focus(XWindow window);
     // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
@@ -67,12 +69,18 @@ public:
     // The whole screen as the server holds it.
     QImage Screenshot();
 
+    // The text a selection ("CLIPBOARD", "PRIMARY") holds, asked of its owner as a program that pastes asks; nothing
+    // when the selection has no owner, or it gives no text within the time.
+    std::optional<QString> SelectionText(const char* selection, int timeoutMilliseconds = 5000);
+
 private:
     void Sync();
     unsigned long Intern(const char* name);
     // The key that gives this symbol, with whether Shift is needed for it; 0 when none does.
     unsigned char KeyFor(unsigned long symbol, bool& shifted);
 
+    // A window of the test's own, never mapped, where owners of a selection put its text.
+    XWindow m_Requestor = 0;
     pid_t m_Pid = -1;
     _XDisplay* m_Display = nullptr;
     QString m_DisplayName;

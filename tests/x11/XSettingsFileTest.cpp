@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <initializer_list>
 #include <utility>
 
 namespace
@@ -14,6 +15,18 @@ namespace
 
 class XSettingsFileTest : public XProgramTest
 {
+protected:
+    // Settings files that set only the brightness, by name relative to the folder.
+    static void WriteBrightnessFiles(const QTemporaryDir& files,
+                                     std::initializer_list<std::pair<const char*, const char*>> brightnessByName)
+    {
+        for (const auto& [name, brightness] : brightnessByName)
+        {
+            QFile file(files.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral(R"({"Brightness": "%1"})").arg(QString::fromLatin1(brightness)).toUtf8());
+        }
+    }
 };
 
 // The real file dialog, driven from the keyboard: the file chosen without an extension is imported although one
@@ -61,12 +74,7 @@ TEST_F(XSettingsFileTest, ImportSettingsTakesTheFileChosenInTheRealDialog)
 TEST_F(XSettingsFileTest, ANameTypedWithoutItsExtensionImportsTheFileWithIt)
 {
     QTemporaryDir files;
-    for (const auto& [name, brightness] : {std::pair{"only.pelvoro", "44"}, std::pair{"whole.pelvoro", "77"}})
-    {
-        QFile file(files.filePath(QString::fromLatin1(name)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral(R"({"Brightness": "%1"})").arg(QString::fromLatin1(brightness)).toUtf8());
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteBrightnessFiles(files, {{"only.pelvoro", "44"}, {"whole.pelvoro", "77"}}));
     const struct
     {
         QString Typed;
@@ -105,13 +113,8 @@ TEST_F(XSettingsFileTest, AFileTypedAfterAFolderIsImportedFromThatFolder)
     for (const char* name : {"sub", "other", "fold.pelvoro"})
         ASSERT_TRUE(folder.mkpath(QString::fromLatin1(name)));
     ASSERT_TRUE(QFile::link(files.filePath(QStringLiteral("other")), files.filePath(QStringLiteral("link"))));
-    for (const auto& [name, brightness] : {std::pair{"sub/inner.pelvoro", "41"}, std::pair{"other/inner.pelvoro", "42"},
-                                           std::pair{"fold.pelvoro/inner.pelvoro", "43"}})
-    {
-        QFile file(files.filePath(QString::fromLatin1(name)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral(R"({"Brightness": "%1"})").arg(QString::fromLatin1(brightness)).toUtf8());
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteBrightnessFiles(
+        files, {{"sub/inner.pelvoro", "41"}, {"other/inner.pelvoro", "42"}, {"fold.pelvoro/inner.pelvoro", "43"}}));
     const struct
     {
         QString Folder;
@@ -151,7 +154,8 @@ TEST_F(XSettingsFileTest, ALogCopyThatCannotBeWrittenIsExplainedInTheRealWindow)
     for (const char* application : {"ostrelan", "ostrelan-emulated"})
     {
         QDir(folders.path()).mkpath(QStringLiteral("config/Halvorix"));
-        QFile profile(folders.filePath(QStringLiteral("config/Halvorix/%1.conf").arg(QString::fromLatin1(application))));
+        QFile profile(
+            folders.filePath(QStringLiteral("config/Halvorix/%1.conf").arg(QString::fromLatin1(application))));
         ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
         profile.write("[Settings]\nLogSettings=1\n");
     }
@@ -165,8 +169,8 @@ TEST_F(XSettingsFileTest, ALogCopyThatCannotBeWrittenIsExplainedInTheRealWindow)
     environment.insert(QStringLiteral("XDG_STATE_HOME"), blocker.fileName());
     program.Process().setProcessEnvironment(environment);
     ASSERT_TRUE(program.Start({"--device", "pv3"}));
-    const std::optional<XWindow> message =
-        m_Server.WaitForWindow(QStringLiteral("Apply Settings To Device"), program.Process().processId(), WindowTimeout);
+    const std::optional<XWindow> message = m_Server.WaitForWindow(QStringLiteral("Apply Settings To Device"),
+                                                                  program.Process().processId(), WindowTimeout);
     ASSERT_TRUE(message) << "no message about the log copy";
     SettledImage(*message);
     SaveScreenshot(QStringLiteral("x11-log-copy-refused"));
@@ -206,7 +210,8 @@ TEST_F(XSettingsFileTest, TimesImportedAndAppliedWithAnotherEditReachTheDeviceUn
     ASSERT_EQ(setting("GestureHoldTime"), QStringLiteral("1005")) << "the import did not reach the device";
 
     // One other field: the brightness, then Apply.
-    const QString brightness = setting("Brightness") == QStringLiteral("55") ? QStringLiteral("56") : QStringLiteral("55");
+    const QString brightness =
+        setting("Brightness") == QStringLiteral("55") ? QStringLiteral("56") : QStringLiteral("55");
     m_Server.Focus(window);
     ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("alt+b")));
     ASSERT_TRUE(m_Server.PressKeys(QStringLiteral("ctrl+a")));
